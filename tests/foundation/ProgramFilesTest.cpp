@@ -1,0 +1,130 @@
+#include "foundation/ProgramFiles.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ScopedEnv.h"
+#include "foundation/LogWriter.h"
+#include "foundation/OlvPub.h"
+
+namespace fs = std::filesystem;
+using namespace olv;
+
+namespace {
+
+// A scratch folder standing for the machine: a program folder, a home and XDG folders below it.
+class ProgramFilesWorld : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "progfiles.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    fs::create_directories(root_ / "bin");
+    env_.Set("HOME", (root_ / "home").string());
+    env_.Set("XDG_DATA_HOME", (root_ / "data").string());
+    env_.Set("XDG_CONFIG_HOME", (root_ / "cfg").string());
+  }
+  void TearDown() override {
+    ResetProgramFiles();
+    SetProgramPathOverride("");
+    std::error_code ec;
+    fs::permissions(root_ / "bin", fs::perms::owner_all, ec);
+    fs::remove_all(root_, ec);
+  }
+  std::string P(const std::string& rel) const { return (root_ / rel).string(); }
+  fs::path root_;
+  olvtest::ScopedEnv env_;
+};
+
+TEST_F(ProgramFilesWorld, AWritableProgramFolderKeepsTheFilesBesideTheProgram) {
+  SetProgramPathOverride(P("bin/orascheme"));
+  const ProgramFileLocations loc = LocateProgramFiles();
+  EXPECT_TRUE(loc.besideProgram);
+  EXPECT_EQ(loc.schemeFile, P("bin/orascheme.sch"));
+  EXPECT_EQ(loc.settingsFile, P("bin/orascheme.ini"));
+  EXPECT_EQ(loc.logFile, P("bin/orascheme.LOG"));
+  EXPECT_EQ(loc.pictureDir, P("bin/Temp/"));
+  EXPECT_FALSE(fs::exists(root_ / "data")) << "nothing is created for an unused fallback";
+  EXPECT_FALSE(fs::exists(root_ / "cfg"));
+}
+
+TEST_F(ProgramFilesWorld, AMissingProgramFolderSendsTheFilesToTheXdgFolders) {
+  SetProgramPathOverride(P("usr/bin/orascheme"));
+  const ProgramFileLocations loc = LocateProgramFiles();
+  EXPECT_FALSE(loc.besideProgram);
+  EXPECT_EQ(loc.schemeFile, P("data/orascheme/orascheme.sch"));
+  EXPECT_EQ(loc.logFile, P("data/orascheme/orascheme.LOG"));
+  EXPECT_EQ(loc.pictureDir, P("data/orascheme/Temp/"));
+  EXPECT_EQ(loc.settingsFile, P("cfg/orascheme/orascheme.ini"));
+  EXPECT_TRUE(fs::is_directory(root_ / "data/orascheme"));
+  EXPECT_TRUE(fs::is_directory(root_ / "cfg/orascheme"));
+  EXPECT_FALSE(fs::exists(root_ / "usr"));
+}
+
+// Root may write into any folder, so as root the check runs in a child that drops to an
+// unprivileged user.
+TEST_F(ProgramFilesWorld, AReadOnlyProgramFolderSendsTheFilesToTheXdgFolders) {
+  SetProgramPathOverride(P("bin/orascheme"));
+  const auto check = [&]() -> bool {
+    const ProgramFileLocations loc = LocateProgramFiles();
+    return !loc.besideProgram && loc.schemeFile == P("data/orascheme/orascheme.sch") &&
+           loc.settingsFile == P("cfg/orascheme/orascheme.ini") && FolderWritable(P("data/orascheme"));
+  };
+  fs::permissions(root_ / "bin", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(check());
+    return;
+  }
+  fs::permissions(root_, fs::perms::all);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not drop privileges, 1: wrong locations";
+}
+
+TEST_F(ProgramFilesWorld, UnsetOrRelativeXdgVariablesFallBackUnderHome) {
+  SetProgramPathOverride(P("usr/bin/orascheme"));
+  env_.Unset("XDG_DATA_HOME");
+  env_.Set("XDG_CONFIG_HOME", "relative/cfg");
+  const ProgramFileLocations loc = LocateProgramFiles();
+  EXPECT_EQ(loc.schemeFile, P("home/.local/share/orascheme/orascheme.sch"));
+  EXPECT_EQ(loc.settingsFile, P("home/.config/orascheme/orascheme.ini"));
+  EXPECT_TRUE(fs::is_directory(root_ / "home/.config/orascheme"));
+}
+
+TEST_F(ProgramFilesWorld, InstalledLocationsStayFixedAndNameTheLog) {
+  SetProgramPathOverride(P("usr/bin/orascheme"));
+  InstallProgramFiles();
+  EXPECT_EQ(LogFileName(), P("data/orascheme/orascheme.LOG"));
+  WriteLog("started", false);
+  std::ifstream in(P("data/orascheme/orascheme.LOG"), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "started\r\n");
+
+  // The folder becoming writable later does not move files that are already in use.
+  SetProgramPathOverride(P("bin/orascheme"));
+  EXPECT_EQ(SchemeFilePath(), P("data/orascheme/orascheme.sch"));
+  EXPECT_EQ(SettingsFilePath(), P("cfg/orascheme/orascheme.ini"));
+  EXPECT_EQ(LogFilePath(), P("data/orascheme/orascheme.LOG"));
+  EXPECT_EQ(PictureDir(), P("data/orascheme/Temp/"));
+
+  ResetProgramFiles();
+  EXPECT_EQ(SchemeFilePath(), P("bin/orascheme.sch"));
+  EXPECT_EQ(LogFileName(), P("bin/orascheme.LOG"));
+}
+
+}  // namespace
