@@ -2,6 +2,7 @@
 // execution, and the LOB parameters after it.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "dataaccess/Blob.h"
 #include "dataaccess/DAErrors.h"
@@ -41,6 +42,31 @@ bool IsRaw(da::TDataType type) { return type == da::dtBytes || type == da::dtVar
 
 // The types whose value is an object of its own rather than the parameter's buffer.
 bool HasObject(da::TDataType type) { return IsLong(type) || IsLobOrFile(type) || IsTimeStamp(type) || IsInterval(type); }
+
+// The types bound from the parameter's own buffer (or, when NULL or unknown, from none).
+bool IsPlainBind(da::TDataType type) {
+  switch (type) {
+    case da::dtUnknown: case da::dtString: case dtFixedChar: case da::dtInt32: case da::dtBoolean: case da::dtFloat:
+    case da::dtDateTime: case da::dtBytes: case da::dtVarBytes: case dtCursor: case da::dtExtString:
+    case da::dtExtVarBytes: case dtRowId: case dtUndefined: case dtLabel:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ":NAME" as the library looks a bind up; a name the SQL text quotes is quoted again, its own
+// double quotes doubled.
+std::string BindNameOf(const TOraParamDesc& param) {
+  std::string name = ":";
+  if (!param.QuotedName) return name + param.GetName();
+  name += '"';
+  for (char c : param.GetName()) {
+    name += c;
+    if (c == '"') name += '"';
+  }
+  return name + '"';
+}
 
 ub4 TimeStampDescriptor(da::TDataType type) {
   return type == dtTimeStamp ? OCI_DTYPE_TIMESTAMP : type == dtTimeStampTZ ? OCI_DTYPE_TIMESTAMP_TZ : OCI_DTYPE_TIMESTAMP_LTZ;
@@ -109,225 +135,266 @@ void TOCICommand::BindParams() {
   cursor_->SetState(csBound);
 }
 
+// What one parameter binds with, gathered step by step before the call that binds it: its type
+// and external type, its name or position, and the buffer the library reads and writes (where
+// the value starts, its room, and a 16-bit length before a raw value).
+struct TOCICommand::TBind {
+  TOraParamDesc* param = nullptr;
+  da::TDataType type = da::dtUnknown;
+  ub2 sqlType = 0;
+  bool byPosition = false;
+  ub4 position = 0;
+  std::string name;  // ":NAME", in double quotes as the SQL text writes it
+  std::uint8_t* value = nullptr;
+  sb4 length = 0;
+  ub2* lengthPtr = nullptr;
+  sb2* indicators = nullptr;
+};
+
 void TOCICommand::BindParam(TOraParamDesc* param) {
-  const da::TDataType type = param->GetDataType();
-  ub2 sqlType;
-  if (type == da::dtUnknown) {
-    if (!param->GetNull()) throw da::Exception(olv::Format("Unknown type of parameter %s.", {param->GetName()}));
-    sqlType = SQLT_CHR;
+  TBind b = PrepareBind(param);
+  if (callStyle_ == OCI73) {
+    BindParam7(b);
   } else {
-    sqlType = GetSQLType(type, false);
+    BindParam8(b);
   }
-  switch (type) {
-    case da::dtUnknown: case da::dtString: case dtFixedChar: case da::dtInt32: case da::dtBoolean: case da::dtFloat:
-    case da::dtDateTime: case da::dtBytes: case da::dtVarBytes: case dtCursor: case da::dtExtString:
-    case da::dtExtVarBytes: case dtRowId: case dtUndefined: case dtLabel:
-      break;
-    default:
-      if (!HasObject(type) && !IsObjectInstance(type)) RaiseError(SDataTypeNotSupported);
-      da::DAAssert(param->GetObject() != nullptr, "OraClasses");
-      break;
+}
+
+TOCICommand::TBind TOCICommand::PrepareBind(TOraParamDesc* param) {
+  TBind b;
+  b.param = param;
+  b.type = param->GetDataType();
+  b.sqlType = BindSQLType(*param);
+  if (b.type == da::dtUnknown) {
+    if (!param->GetNull()) throw da::Exception(olv::Format("Unknown type of parameter %s.", {param->GetName()}));
+  } else if (!IsPlainBind(b.type)) {
+    if (!HasObject(b.type) && !IsObjectInstance(b.type)) RaiseError(SDataTypeNotSupported);
+    da::DAAssert(param->GetObject() != nullptr, "OraClasses");
+    // One object cannot stand for the items of an array.
+    if (param->Table || iterations_ > 1) RaiseError(STypeNotSupportedInDML);
   }
-  // One object cannot stand for the items of an array.
-  if ((HasObject(type) || IsObjectInstance(type)) && (param->Table || iterations_ > 1))
-    RaiseError(STypeNotSupportedInDML);
-  // The server takes a ROWID's text where a ROWID is wanted; the parameter has no other form.
-  if (type == dtRowId) sqlType = SQLT_STR;
-  const bool isLong = IsLong(type);
   // An output LONG starts empty, and so binds as NULL.
-  if (isLong && param->GetParamType() == da::ptOutput) param->GetAsBlob()->Clear();
+  if (IsLong(b.type) && param->GetParamType() == da::ptOutput) param->GetAsBlob()->Clear();
   param->SyncIndicator();
 
   // Bound by name, or by position when the parameter has none.
-  const bool byPosition = param->GetName().empty();
-  ub4 position = 0;
+  b.byPosition = param->GetName().empty();
   for (int i = 0; i < GetParamCount(); ++i)
-    if (GetOraParam(i) == param) position = static_cast<ub4>(i + 1);
-  std::string name = ":";
-  if (param->QuotedName) {
-    name += '"';
-    for (char c : param->GetName()) {
-      name += c;
-      if (c == '"') name += '"';
-    }
-    name += '"';
-  } else {
-    name += param->GetName();
-  }
+    if (GetOraParam(i) == param) b.position = static_cast<ub4>(i + 1);
+  b.name = BindNameOf(*param);
 
-  sb4 length = param->GetItemSize();
-  auto* value = static_cast<std::uint8_t*>(param->GetValuePtr());
-  ub2* lengthPtr = nullptr;
+  b.length = param->GetItemSize();
+  b.value = static_cast<std::uint8_t*>(param->GetValuePtr());
+  b.indicators = param->GetIndicatorPtr();
   if (!param->Table) {
-    if (IsText(type)) {
-      const std::uint16_t maxSize = connection_->CharLength > 1 ? connection_->GetMaxStringSize() : 0;
-      const bool input = param->GetParamType() == da::ptInput ||
-                         (sqlFunctionCode_ == fcSelect && (param->GetParamType() == da::ptUnknown ||
-                                                           param->GetParamType() == da::ptInputOutput));
-      if (input && param->ActualLength != 0 && param->ActualLength < length) {
-        // An input text is bound at the length it has, also beyond the string limit: cutting it
-        // there would lose data (and break a character in two); the server judges the length.
-        length = param->ActualLength + 1;
-        value[param->ActualLength] = 0;
-      } else if (maxSize > 0 && length > maxSize && param->ActualLength < maxSize) {
-        // The room of a buffer the server may write is kept to the longest string it gives, but
-        // never below the text the buffer already holds.
-        length = maxSize;
-        value[length - 1] = 0;
-      }
-    } else if (isLong) {
-      length = param->GetParamType() == da::ptInput
-                   ? static_cast<sb4>(std::clamp<std::uint32_t>(param->GetAsBlob()->Size(), 1, kMaxLongSize))
-                   : kMaxLongSize;
-    } else if (IsRaw(type)) {
-      lengthPtr = reinterpret_cast<ub2*>(value);
-      value += 2;
+    if (IsText(b.type)) {
+      FitTextRoom(b);
+    } else if (IsLong(b.type)) {
+      b.length = param->GetParamType() == da::ptInput
+                     ? static_cast<sb4>(std::clamp<std::uint32_t>(param->GetAsBlob()->Size(), 1, kMaxLongSize))
+                     : kMaxLongSize;
+    } else if (IsRaw(b.type)) {
+      b.lengthPtr = reinterpret_cast<ub2*>(b.value);
+      b.value += 2;
       // The room the item has, at most the longest raw value.
-      length = std::min<sb4>(param->GetItemSize() - 2, 2000);
+      b.length = std::min<sb4>(param->GetItemSize() - 2, 2000);
     }
   }
-  sb2* indicators = param->GetIndicatorPtr();
+  return b;
+}
 
-  if (callStyle_ == OCI73) {
-    CdaDef* cda = cursor_->GetCDA();
-    if (type == da::dtUnknown || type == dtUndefined) {
-      value = scratch_;
-      length = 1;
-    } else if (type == dtCursor) {
-      TOraCursor* cursor = param->GetAsCursor();
-      da::DAAssert(cursor != nullptr, "OraClasses");
-      cursor->SetCallStyle(callStyle_);
-      cursor->AllocCursor();
-      value = reinterpret_cast<std::uint8_t*>(cursor->GetCDA());
-    }
-    OraText* sqlName = reinterpret_cast<OraText*>(name.data());
-    // The old interface binds by position only from a plain buffer.
-    if (byPosition && (isLong || lengthPtr || param->Table)) RaiseError(SDataTypeNotSupported);
-    if (param->Table) {
-      param->BindCount = param->GetLength();
-      connection_->LockedCall(OCI73, [&] {
-        return obindps(cda, 1, sqlName, -1, value, length, sqlType, 0, indicators, nullptr, nullptr, length, 2, 0, 0,
-                       static_cast<ub4>(param->GetLength()), reinterpret_cast<ub4*>(&param->BindCount), nullptr, 0, 0);
-      });
-      return;
-    }
-    if (isLong) {
-      connection_->LockedCall(OCI73, [&] {
-        return obindps(cda, 0, sqlName, -1, nullptr, kMaxLongSize, sqlType, 0, indicators, nullptr, nullptr, 0, 0, 0, 0,
-                       0, nullptr, nullptr, 0, 0);
-      });
-    } else if (lengthPtr) {
-      connection_->LockedCall(OCI73, [&] {
-        return obndra(cda, sqlName, -1, value, length, sqlType, -1, indicators, lengthPtr, nullptr, 0, nullptr, nullptr,
-                      -1, -1);
-      });
-    } else if (byPosition) {
-      connection_->LockedCall(OCI73, [&] {
-        return obndrn(cda, static_cast<sword>(position), value, length, sqlType, -1, indicators, nullptr, -1, -1);
-      });
-    } else {
-      connection_->LockedCall(OCI73, [&] {
-        return obndrv(cda, sqlName, -1, value, length, sqlType, -1, indicators, nullptr, -1, -1);
-      });
-    }
-    param->BindCount = 1;
+ub2 TOCICommand::BindSQLType(const TOraParamDesc& param) const {
+  const da::TDataType type = param.GetDataType();
+  if (type == da::dtUnknown) return SQLT_CHR;
+  // The server takes a ROWID's text where a ROWID is wanted; the parameter has no other form.
+  const ub2 sqlType = GetSQLType(type, false);
+  return type == dtRowId ? static_cast<ub2>(SQLT_STR) : sqlType;
+}
+
+void TOCICommand::FitTextRoom(TBind& b) const {
+  TOraParamDesc& param = *b.param;
+  const std::uint16_t maxSize = connection_->CharLength > 1 ? connection_->GetMaxStringSize() : 0;
+  const bool input = param.GetParamType() == da::ptInput ||
+                     (sqlFunctionCode_ == fcSelect &&
+                      (param.GetParamType() == da::ptUnknown || param.GetParamType() == da::ptInputOutput));
+  if (input && param.ActualLength != 0 && param.ActualLength < b.length) {
+    // An input text is bound at the length it has, also beyond the string limit: cutting it
+    // there would lose data (and break a character in two); the server judges the length.
+    b.length = param.ActualLength + 1;
+    b.value[param.ActualLength] = 0;
+  } else if (maxSize > 0 && b.length > maxSize && param.ActualLength < maxSize) {
+    // The room of a buffer the server may write is kept to the longest string it gives, but
+    // never below the text the buffer already holds.
+    b.length = maxSize;
+    b.value[b.length - 1] = 0;
+  }
+}
+
+// ---- the old interface ----
+
+void TOCICommand::BindParam7(TBind& b) {
+  TOraParamDesc& param = *b.param;
+  CdaDef* cda = cursor_->GetCDA();
+  if (b.type == da::dtUnknown || b.type == dtUndefined) {
+    b.value = scratch_;
+    b.length = 1;
+  } else if (b.type == dtCursor) {
+    TOraCursor* cursor = param.GetAsCursor();
+    da::DAAssert(cursor != nullptr, "OraClasses");
+    cursor->SetCallStyle(callStyle_);
+    cursor->AllocCursor();
+    b.value = reinterpret_cast<std::uint8_t*>(cursor->GetCDA());
+  }
+  OraText* sqlName = reinterpret_cast<OraText*>(b.name.data());
+  const bool isLong = IsLong(b.type);
+  // The old interface binds by position only from a plain buffer.
+  if (b.byPosition && (isLong || b.lengthPtr || param.Table)) RaiseError(SDataTypeNotSupported);
+  if (param.Table) {
+    param.BindCount = param.GetLength();
+    connection_->LockedCall(OCI73, [&] {
+      return obindps(cda, 1, sqlName, -1, b.value, b.length, b.sqlType, 0, b.indicators, nullptr, nullptr, b.length, 2,
+                     0, 0, static_cast<ub4>(param.GetLength()), reinterpret_cast<ub4*>(&param.BindCount), nullptr, 0,
+                     0);
+    });
     return;
   }
+  if (isLong) {
+    connection_->LockedCall(OCI73, [&] {
+      return obindps(cda, 0, sqlName, -1, nullptr, kMaxLongSize, b.sqlType, 0, b.indicators, nullptr, nullptr, 0, 0, 0,
+                     0, 0, nullptr, nullptr, 0, 0);
+    });
+  } else if (b.lengthPtr) {
+    connection_->LockedCall(OCI73, [&] {
+      return obndra(cda, sqlName, -1, b.value, b.length, b.sqlType, -1, b.indicators, b.lengthPtr, nullptr, 0, nullptr,
+                    nullptr, -1, -1);
+    });
+  } else if (b.byPosition) {
+    connection_->LockedCall(OCI73, [&] {
+      return obndrn(cda, static_cast<sword>(b.position), b.value, b.length, b.sqlType, -1, b.indicators, nullptr, -1,
+                    -1);
+    });
+  } else {
+    connection_->LockedCall(OCI73, [&] {
+      return obndrv(cda, sqlName, -1, b.value, b.length, b.sqlType, -1, b.indicators, nullptr, -1, -1);
+    });
+  }
+  param.BindCount = 1;
+}
 
-  void* bindValue = value;
-  TOraObject* object = IsObjectInstance(type) ? static_cast<TOraObject*>(param->GetObject()) : nullptr;
+// ---- the handle interface ----
+
+void* TOCICommand::BindValue8(TBind& b) {
+  TOraParamDesc& param = *b.param;
+  const da::TDataType type = b.type;
   if (type == da::dtUnknown || type == dtUndefined || type == dtLabel) {
-    bindValue = scratch_;
-    length = 1;
-  } else if (type == da::dtReference) {
-    auto* ref = static_cast<TOraRef*>(object);
-    ref->CheckType();
-    ref->SetSvcCtx(connection_->GetSvcCtx());
-    param->BoundInstance = ref->GetRef();  // none binds a NULL REF
-    param->BoundIndicator = nullptr;
-    param->BoundObject = ref;
-    bindValue = nullptr;
-    length = 0;
-  } else if (object) {
-    // The library takes the instance and its indicators, made now if the object has none.
-    object->AllocObject(connection_->GetSvcCtx());
-    param->BoundInstance = object->GetInstance();
-    param->BoundIndicator = object->GetIndicator();
-    param->BoundObject = object;
-    bindValue = nullptr;
-    length = 0;
-  } else if (type == dtCursor) {
-    TOraCursor* cursor = param->GetAsCursor();
+    b.length = 1;
+    return scratch_;
+  }
+  if (IsObjectInstance(type)) {
+    // The library takes the instance (or REF) and the indicators, made now if the object has none.
+    auto* object = static_cast<TOraObject*>(param.GetObject());
+    if (type == da::dtReference) {
+      auto* ref = static_cast<TOraRef*>(object);
+      ref->CheckType();
+      ref->SetSvcCtx(connection_->GetSvcCtx());
+      param.BoundInstance = ref->GetRef();  // none binds a NULL REF
+      param.BoundIndicator = nullptr;
+    } else {
+      object->AllocObject(connection_->GetSvcCtx());
+      param.BoundInstance = object->GetInstance();
+      param.BoundIndicator = object->GetIndicator();
+    }
+    param.BoundObject = object;
+    b.length = 0;
+    return nullptr;
+  }
+  if (type == dtCursor) {
+    TOraCursor* cursor = param.GetAsCursor();
     da::DAAssert(cursor != nullptr, "OraClasses");
     cursor->SetCallStyle(callStyle_);
     cursor->SetEnvironment(connection_->GetEnvironment());
     cursor->AllocCursor();
-    bindValue = cursor->GetOCIStmtPtr();
-  } else if (IsLobOrFile(type)) {
-    TOraLob* lob = param->GetAsLob();
-    lob->SetOCISvcCtx(connection_->GetSvcCtx());
-    bindValue = lob->GetOCILobLocatorPtr();
-    length = static_cast<sb4>(sizeof(void*));  // the library writes a locator's address
-  } else if (IsTimeStamp(type)) {
-    TOraTimeStamp* timeStamp = param->GetAsTimeStamp();
-    timeStamp->SetDescriptorType(TimeStampDescriptor(type));
-    bindValue = timeStamp->GetOCIDateTimePtr();
-    length = static_cast<sb4>(sizeof(void*));
-  } else if (IsInterval(type)) {
-    TOraInterval* interval = param->GetAsInterval();
-    interval->SetDescriptorType(type == dtIntervalYM ? OCI_DTYPE_INTERVAL_YM : OCI_DTYPE_INTERVAL_DS);
-    bindValue = interval->GetOCIIntervalPtr();
-    length = static_cast<sb4>(sizeof(void*));
+    return cursor->GetOCIStmtPtr();
   }
+  // The descriptor families: the library writes a locator's or descriptor's address.
+  if (IsLobOrFile(type)) {
+    TOraLob* lob = param.GetAsLob();
+    lob->SetOCISvcCtx(connection_->GetSvcCtx());
+    b.length = static_cast<sb4>(sizeof(void*));
+    return lob->GetOCILobLocatorPtr();
+  }
+  if (IsTimeStamp(type)) {
+    TOraTimeStamp* timeStamp = param.GetAsTimeStamp();
+    timeStamp->SetDescriptorType(TimeStampDescriptor(type));
+    b.length = static_cast<sb4>(sizeof(void*));
+    return timeStamp->GetOCIDateTimePtr();
+  }
+  if (IsInterval(type)) {
+    TOraInterval* interval = param.GetAsInterval();
+    interval->SetDescriptorType(type == dtIntervalYM ? OCI_DTYPE_INTERVAL_YM : OCI_DTYPE_INTERVAL_DS);
+    b.length = static_cast<sb4>(sizeof(void*));
+    return interval->GetOCIIntervalPtr();
+  }
+  return b.value;  // the parameter's own buffer
+}
+
+OCIBind* TOCICommand::BindCall8(const TBind& b, void* value, ub2* lengths, ub4 maxArray, ub4* current, ub4 mode) {
   OCIStmt* stmt = cursor_->GetOCIStmt();
   OCIBind* bind = nullptr;
-  const auto* sqlName = reinterpret_cast<const OraText*>(name.c_str());
-  const sb4 nameLength = static_cast<sb4>(name.size());
-  // A DML array or table gives the library the array's length and reads the count back.
-  auto bindOne = [&](void* v, ub2* alen, ub4 maxArray, ub4* current, ub4 mode) {
+  const auto* sqlName = reinterpret_cast<const OraText*>(b.name.c_str());
+  const sb4 nameLength = static_cast<sb4>(b.name.size());
+  connection_->LockedCall(OCI80, [&] {
+    return b.byPosition ? OCIBindByPos(stmt, &bind, errorHandle_, b.position, value, b.length, b.sqlType, b.indicators,
+                                       lengths, nullptr, maxArray, current, mode)
+                        : OCIBindByName(stmt, &bind, errorHandle_, sqlName, nameLength, value, b.length, b.sqlType,
+                                        b.indicators, lengths, nullptr, maxArray, current, mode);
+  });
+  return bind;
+}
+
+void TOCICommand::BindParam8(TBind& b) {
+  TOraParamDesc& param = *b.param;
+  void* value = BindValue8(b);
+  // Each item of an array lies a whole item after the one before, its indicator 2 bytes on.
+  auto arrayOfStruct = [&](OCIBind* bind) {
     connection_->LockedCall(OCI80, [&] {
-      return byPosition ? OCIBindByPos(stmt, &bind, errorHandle_, position, v, length, sqlType, indicators, alen,
-                                       nullptr, maxArray, current, mode)
-                        : OCIBindByName(stmt, &bind, errorHandle_, sqlName, nameLength, v, length, sqlType, indicators,
-                                        alen, nullptr, maxArray, current, mode);
+      return OCIBindArrayOfStruct(bind, errorHandle_, static_cast<ub4>(b.length), sizeof(sb2), 0, 0);
     });
   };
-  auto arrayOfStruct = [&] {
-    connection_->LockedCall(OCI80, [&] {
-      return OCIBindArrayOfStruct(bind, errorHandle_, static_cast<ub4>(length), sizeof(sb2), 0, 0);
-    });
-  };
-  if (!param->Table && iterations_ <= 1 && !isLong) {
-    bindOne(bindValue, lengthPtr, 0, nullptr, OCI_DEFAULT);
-    if (object) {
-      OCIType* tdo = object->GetOraType()->GetTDO();
-      const bool ref = type == da::dtReference;
+  OCIBind* bind = nullptr;
+  if (!param.Table && iterations_ <= 1 && !IsLong(b.type)) {
+    bind = BindCall8(b, value, b.lengthPtr, 0, nullptr, OCI_DEFAULT);
+    if (IsObjectInstance(b.type)) {
+      OCIType* tdo = static_cast<TOraObject*>(param.GetObject())->GetOraType()->GetTDO();
+      const bool ref = b.type == da::dtReference;
       connection_->LockedCall(OCI80, [&] {
-        return OCIBindObject(bind, errorHandle_, tdo, &param->BoundInstance, nullptr,
-                             ref ? nullptr : &param->BoundIndicator, nullptr);
+        return OCIBindObject(bind, errorHandle_, tdo, &param.BoundInstance, nullptr,
+                             ref ? nullptr : &param.BoundIndicator, nullptr);
       });
     }
-    param->BindCount = 1;
-  } else if (!param->Table && iterations_ <= 1) {
+    param.BindCount = 1;
+  } else if (!param.Table && iterations_ <= 1) {
     // The value moves in pieces during the execution, through the callbacks.
-    bindOne(nullptr, nullptr, 0, nullptr, OCI_DATA_AT_EXEC);
+    bind = BindCall8(b, nullptr, nullptr, 0, nullptr, OCI_DATA_AT_EXEC);
     connection_->LockedCall(OCI80, [&] {
       return OCIBindDynamic(bind, errorHandle_, this, &TOCICommand::InBindCallback, this, &TOCICommand::OutBindCallback);
     });
-    param->BindHandle = bind;
-    param->BindCount = 1;
-  } else if (!param->Table) {
-    if (param->GetLength() < iterations_)
-      RaiseError(olv::Format(SArrayParam, {name.substr(1), static_cast<int>(iterations_)}));
-    bindOne(bindValue, nullptr, 0, nullptr, OCI_DEFAULT);
-    arrayOfStruct();
+    param.BindHandle = bind;
+    param.BindCount = 1;
+  } else if (!param.Table) {
+    // A DML array: one item per iteration.
+    if (param.GetLength() < iterations_)
+      RaiseError(olv::Format(SArrayParam, {b.name.substr(1), static_cast<int>(iterations_)}));
+    bind = BindCall8(b, value, nullptr, 0, nullptr, OCI_DEFAULT);
+    arrayOfStruct(bind);
   } else {
-    param->BindCount = param->GetLength();
-    bindOne(bindValue, nullptr, static_cast<ub4>(param->GetLength()), reinterpret_cast<ub4*>(&param->BindCount),
-            OCI_DEFAULT);
-    arrayOfStruct();
+    // A table gives the library the array's length and reads the count back.
+    param.BindCount = param.GetLength();
+    bind = BindCall8(b, value, nullptr, static_cast<ub4>(param.GetLength()), reinterpret_cast<ub4*>(&param.BindCount),
+                       OCI_DEFAULT);
+    arrayOfStruct(bind);
   }
-  if (type == da::dtString && connection_->GetCharsetId() != 0) {
+  if (b.type == da::dtString && connection_->GetCharsetId() != 0) {
     ub2 charsetId = connection_->GetCharsetId();
     connection_->LockedCall(OCI80, [&] {
       return OCIAttrSet(bind, OCI_HTYPE_BIND, &charsetId, 0, OCI_ATTR_CHARSET_ID, errorHandle_);

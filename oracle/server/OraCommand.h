@@ -119,6 +119,8 @@ class TOCICommand : public da::TVtCommand {
   // flat: texts and raw values of 32 bytes or more stay in the record; longStrings: texts of 256
   // bytes or more stay strings rather than memos. "Data type is not supported." for other types.
   bool DescribeField(int column, da::TFieldDesc& field, bool flat, bool longStrings);
+  // A result column as the library describes it, before it is made a field (OraCommandFetch.cpp).
+  struct TColumnInfo;
   // Defines column `column` into buffer (its form by the field's type, see DefineFormOf) with its
   // indicator; the array form for rows bufferSkip and indicatorSkip bytes apart. handle, when
   // given, keeps the column's define handle: nullptr asks for a new one, a handle of the same
@@ -169,7 +171,23 @@ class TOCICommand : public da::TVtCommand {
  private:
   void DoExecute();
   void EndExecute(bool succeeded);
+  // One parameter's bind (OraBinding.cpp): what it binds with, gathered first, then the calls of
+  // the command's call style; the handle interface's value by the type's family (the buffer, an
+  // object instance, a cursor, a locator or descriptor) and the call by the bind's shape (one
+  // value, LONG pieces, DML array, PL/SQL table).
+  struct TBind;
   void BindParam(TOraParamDesc* param);
+  TBind PrepareBind(TOraParamDesc* param);
+  ub2 BindSQLType(const TOraParamDesc& param) const;
+  void FitTextRoom(TBind& b) const;
+  void BindParam7(TBind& b);
+  void BindParam8(TBind& b);
+  void* BindValue8(TBind& b);
+  OCIBind* BindCall8(const TBind& b, void* value, ub2* lengths, ub4 maxArray, ub4* current, ub4 mode);
+  // The library's description of result column `column` in each call style; false when there is
+  // no such column.
+  bool DescribeColumn7(int column, TColumnInfo& c);
+  bool DescribeColumn8(int column, TColumnInfo& c);
   // After a fetch: the end of the rows finishes a cursor that is not scrollable, else fetching.
   void MarkFetched(bool end);
   std::uint16_t MappedErrorOffset() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "dataaccess/Data.h"
@@ -34,8 +35,10 @@ std::uint16_t StringLength(std::int32_t length) {
   return static_cast<std::uint16_t>(std::clamp<std::int32_t>(length, 0, 65534));
 }
 
+}  // namespace
+
 // The raw description of one column, from either call style.
-struct TColumnInfo {
+struct TOCICommand::TColumnInfo {
   std::string name;
   ub2 type = 0;
   ub2 size = 0;
@@ -45,82 +48,263 @@ struct TColumnInfo {
   std::string typeName;  // schema.type of a named type or REF column
 };
 
+namespace {
+
+// One column's field being made: its raw description, what the command's settings say of its
+// layout, and the layouts the data-type families share.
+struct TFieldShaper {
+  const TOCICommand::TColumnInfo& c;
+  da::TFieldDesc& field;
+  TOCIConnection& connection;
+  bool flat;
+  bool longStrings;
+  bool fieldsAsString;
+  bool oci8;  // the command's call style is the handle interface
+
+  // A reference to a value object kept outside the record.
+  void Pointer(da::TDataType type) {
+    field.DataType = type;
+    field.Size = da::TData::FieldSizeOf(da::dtBlob, 0);
+  }
+  // A field inside the record holds at most 65535 bytes (the record's field sizes are 16-bit): a
+  // column the library describes as longer is refused before any buffer is laid out for it.
+  void InRecord(std::uint32_t bytes) {
+    if (bytes > 0xFFFF)
+      RaiseError("Column " + c.name + " is described " + std::to_string(c.size) +
+                 " bytes long: more than a record field holds");
+    field.Size = static_cast<std::uint16_t>(bytes);
+  }
+  void String(std::uint16_t length) {
+    field.DataType = da::dtString;
+    field.Length = length;
+    InRecord(length + 1u);
+  }
+};
+
+void TextColumn(TFieldShaper& s) {
+  s.field.Length = s.c.size;
+  s.field.Fixed = s.c.type == SQLT_AFC;
+  if (s.c.size >= 256 && !s.longStrings) {
+    s.Pointer(da::dtMemo);
+    s.field.SubDataType = da::dtString;
+  } else if (s.c.size < 32 || s.flat) {
+    s.String(s.c.size);
+  } else {
+    s.Pointer(da::dtExtString);
+  }
+}
+
+void NumberColumn(TFieldShaper& s) {
+  s.field.Length = static_cast<std::uint16_t>(std::max<sb2>(s.c.precision, 0));
+  if (s.fieldsAsString) {
+    s.String(StringLength(NumberStringLength(s.c.precision, s.c.scale)));
+  } else if (s.connection.EnableIntegers && s.c.scale == 0 && s.c.precision >= 1 && s.c.precision <= 9) {
+    s.field.DataType = da::dtInt32;
+    s.field.Size = 4;
+  } else {
+    s.field.DataType = da::dtFloat;
+    s.field.Size = 8;
+  }
+}
+
+// LONG and LONG RAW: a memo or blob the fetch fills in pieces.
+void LongColumn(TFieldShaper& s) {
+  s.Pointer(s.c.type == SQLT_LNG ? da::dtMemo : da::dtBlob);
+  s.field.Length = 0;
+}
+
+// A ROWID as its text; a universal ROWID (longer than a restricted one) as a longer text.
+void RowIdColumn(TFieldShaper& s) {
+  if (s.c.type == SQLT_RID || s.c.size <= 4) {
+    s.String(18);
+    s.field.SubDataType = dtRowId;
+  } else {
+    s.String(static_cast<std::uint16_t>(std::lround(s.c.size * 1.34)));
+    s.field.SubDataType = dtURowId;
+  }
+}
+
+void DateColumn(TFieldShaper& s) {
+  if (s.fieldsAsString) {
+    s.String(StringLength(DateStringLength(s.connection.GetNlsParameter(kNlsDateFormat), false)));
+  } else {
+    s.field.DataType = da::dtDateTime;
+    s.field.Size = 7;
+    s.field.Length = 0;
+  }
+}
+
+void RawColumn(TFieldShaper& s) {
+  if (s.fieldsAsString) {
+    s.String(static_cast<std::uint16_t>(std::min(2 * s.c.size, 65534)));
+  } else if (!s.oci8 || s.c.size < 32 || s.flat) {
+    s.field.DataType = da::dtVarBytes;
+    s.InRecord(s.c.size + 2u);
+  } else {
+    s.Pointer(da::dtExtVarBytes);
+  }
+}
+
+// Bytes of the column's size the layer keeps but does not read: type 25 and MLSLABEL.
+void OpaqueColumn(TFieldShaper& s) {
+  s.field.DataType = s.c.type == SQLT_LAB ? dtLabel : dtUndefined;
+  s.field.Size = s.c.size;
+}
+
+void ObjectColumn(TFieldShaper& s) {
+  TOraType* type = TOraType::FindOrCreate(s.connection.GetSvcCtx(), s.c.typeName);
+  s.field.SetObjectType(type);
+  type->Release();  // the descriptor holds its own reference
+  s.Pointer(s.c.type == SQLT_REF ? da::dtReference : type->DataType);
+  s.field.Length = 0;
+}
+
+// LOBs, files and cursors: a value object the record refers to.
+void HandleColumn(TFieldShaper& s) {
+  switch (s.c.type) {
+    case SQLT_CLOB: s.Pointer(dtOraClob); break;
+    case SQLT_BLOB: s.Pointer(dtOraBlob); break;
+    case SQLT_BFILEE: s.Pointer(dtBFile); break;
+    case SQLT_CFILEE: s.Pointer(dtCFile); break;
+    default: s.Pointer(dtCursor); break;
+  }
+}
+
+void TimeStampColumn(TFieldShaper& s) {
+  if (s.fieldsAsString) {
+    const int nls = s.c.type == SQLT_TIMESTAMP_TZ ? kNlsTimeStampTZFormat : kNlsTimeStampFormat;
+    s.String(StringLength(DateStringLength(s.connection.GetNlsParameter(nls), true)));
+  } else {
+    s.Pointer(s.c.type == SQLT_TIMESTAMP ? dtTimeStamp : s.c.type == SQLT_TIMESTAMP_TZ ? dtTimeStampTZ : dtTimeStampLTZ);
+  }
+}
+
+void IntervalColumn(TFieldShaper& s) {
+  const bool yearMonth = s.c.type == SQLT_INTERVAL_YM;
+  if (s.fieldsAsString) {
+    s.String(StringLength(IntervalStringLength(yearMonth, std::max<sb2>(s.c.precision, 0), s.c.scale)));
+  } else {
+    s.Pointer(yearMonth ? dtIntervalYM : dtIntervalDS);
+  }
+}
+
+// Which call interface knows a column type.
+enum class TNeeds { Any, OCI8, OCI9 };
+
+struct TColumnFamily {
+  ub2 type;
+  TNeeds needs;
+  void (*make)(TFieldShaper&);
+};
+
+constexpr TColumnFamily kColumnFamilies[] = {
+    {SQLT_CHR, TNeeds::Any, &TextColumn},
+    {SQLT_AFC, TNeeds::Any, &TextColumn},
+    {SQLT_NUM, TNeeds::Any, &NumberColumn},
+    {SQLT_LNG, TNeeds::Any, &LongColumn},
+    {SQLT_LBI, TNeeds::Any, &LongColumn},
+    {SQLT_RID, TNeeds::Any, &RowIdColumn},
+    {SQLT_RDD, TNeeds::OCI8, &RowIdColumn},
+    {SQLT_DAT, TNeeds::Any, &DateColumn},
+    {SQLT_BIN, TNeeds::Any, &RawColumn},
+    {25, TNeeds::OCI8, &OpaqueColumn},
+    {SQLT_LAB, TNeeds::OCI8, &OpaqueColumn},
+    {SQLT_NTY, TNeeds::OCI8, &ObjectColumn},
+    {SQLT_REF, TNeeds::OCI8, &ObjectColumn},
+    {SQLT_CLOB, TNeeds::OCI8, &HandleColumn},
+    {SQLT_BLOB, TNeeds::OCI8, &HandleColumn},
+    {SQLT_BFILEE, TNeeds::OCI8, &HandleColumn},
+    {SQLT_CFILEE, TNeeds::OCI8, &HandleColumn},
+    {SQLT_RSET, TNeeds::OCI8, &HandleColumn},
+    {SQLT_TIMESTAMP, TNeeds::OCI9, &TimeStampColumn},
+    {SQLT_TIMESTAMP_TZ, TNeeds::OCI9, &TimeStampColumn},
+    {SQLT_TIMESTAMP_LTZ, TNeeds::OCI9, &TimeStampColumn},
+    {SQLT_INTERVAL_YM, TNeeds::OCI9, &IntervalColumn},
+    {SQLT_INTERVAL_DS, TNeeds::OCI9, &IntervalColumn},
+};
+
 }  // namespace
+
+bool TOCICommand::DescribeColumn7(int column, TColumnInfo& c) {
+  CdaDef* cda = cursor_->GetCDA();
+  sb4 dbsize = 0, dsize = 0;
+  sb2 dbtype = 0, prec = 0, scale = 0, nullok = 0;
+  char name[kOldNameBuffer + 1] = {};
+  sb4 nameLength = static_cast<sb4>(kOldNameBuffer);
+  const sword status = connection_->LockedCall(
+      OCI73,
+      [&] {
+        return odescr(cda, column, &dbsize, &dbtype, reinterpret_cast<sb1*>(name), &nameLength, &dsize, &prec, &scale,
+                      &nullok);
+      },
+      {kOldNoSuchColumn, -kNoSuchColumnCode});
+  if (status == kOldNoSuchColumn || status == -kNoSuchColumnCode) return false;
+  // The name's length is the library's word: it must fit the buffer it was written into.
+  if (nameLength < 0 || nameLength > static_cast<sb4>(kOldNameBuffer))
+    RaiseError("The client library described a column name of " + std::to_string(nameLength) + " bytes in a " +
+               std::to_string(kOldNameBuffer) + "-byte buffer");
+  if (dbsize < 0 || dbsize > 65535) RaiseError("The client library described a column of " + std::to_string(dbsize) + " bytes");
+  c.name.assign(name, static_cast<std::size_t>(nameLength));
+  c.type = static_cast<ub2>(dbtype);
+  c.size = static_cast<ub2>(dbsize);
+  c.precision = prec;
+  c.scale = static_cast<sb2>(std::abs(scale));
+  c.nullable = nullok != 0;
+  return true;
+}
+
+bool TOCICommand::DescribeColumn8(int column, TColumnInfo& c) {
+  CheckOCI80();
+  OCIStmt* stmt = cursor_->GetOCIStmt();
+  ub4 count = 0;
+  connection_->LockedCall(OCI80, [&] {
+    return OCIAttrGet(stmt, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_PARAM_COUNT, errorHandle_);
+  });
+  if (column < 1 || static_cast<ub4>(column) > count) return false;
+  void* param = nullptr;
+  connection_->LockedCall(OCI80, [&] {
+    return OCIParamGet(stmt, OCI_HTYPE_STMT, errorHandle_, &param, static_cast<ub4>(column));
+  });
+  // The descriptor belongs to the statement; it is given back at once all the same.
+  struct TParamGuard {
+    void* p;
+    ~TParamGuard() { OCIDescriptorFree(p, OCI_DTYPE_PARAM); }
+  } guard{param};
+  auto text = [&](ub4 attribute) {
+    OraText* p = nullptr;
+    ub4 length = 0;
+    connection_->LockedCall(OCI80, [&] {
+      return OCIAttrGet(param, OCI_DTYPE_PARAM, &p, &length, attribute, errorHandle_);
+    });
+    if (length > kMaxDescribedName) RaiseError("The client library described a name of " + std::to_string(length) + " bytes");
+    return p && length ? std::string(reinterpret_cast<const char*>(p), length) : std::string();
+  };
+  auto get = [&](auto& value, ub4 attribute) {
+    connection_->LockedCall(OCI80, [&] {
+      return OCIAttrGet(param, OCI_DTYPE_PARAM, &value, nullptr, attribute, errorHandle_);
+    });
+  };
+  c.name = text(OCI_ATTR_NAME);
+  get(c.type, OCI_ATTR_DATA_TYPE);
+  get(c.size, OCI_ATTR_DATA_SIZE);
+  if (c.type == SQLT_NUM || c.type == SQLT_INTERVAL_YM || c.type == SQLT_INTERVAL_DS || c.type == SQLT_TIMESTAMP ||
+      c.type == SQLT_TIMESTAMP_TZ || c.type == SQLT_TIMESTAMP_LTZ) {
+    sb1 scale = 0;
+    get(c.precision, OCI_ATTR_PRECISION);
+    get(scale, OCI_ATTR_SCALE);
+    c.scale = scale;
+  }
+  if (c.type == SQLT_NTY || c.type == SQLT_REF) c.typeName = text(OCI_ATTR_SCHEMA_NAME) + "." + text(OCI_ATTR_TYPE_NAME);
+  ub1 nullable = 1;
+  get(nullable, OCI_ATTR_IS_NULL);
+  c.nullable = nullable != 0;
+  return true;
+}
 
 bool TOCICommand::DescribeField(int column, da::TFieldDesc& field, bool flat, bool longStrings) {
   CheckActive();
   TColumnInfo c;
-  if (callStyle_ == OCI73) {
-    CdaDef* cda = cursor_->GetCDA();
-    sb4 dbsize = 0, dsize = 0;
-    sb2 dbtype = 0, prec = 0, scale = 0, nullok = 0;
-    char name[kOldNameBuffer + 1] = {};
-    sb4 nameLength = static_cast<sb4>(kOldNameBuffer);
-    const sword status = connection_->LockedCall(
-        OCI73,
-        [&] {
-          return odescr(cda, column, &dbsize, &dbtype, reinterpret_cast<sb1*>(name), &nameLength, &dsize, &prec,
-                        &scale, &nullok);
-        },
-        {kOldNoSuchColumn, -kNoSuchColumnCode});
-    if (status == kOldNoSuchColumn || status == -kNoSuchColumnCode) return false;
-    // The name's length is the library's word: it must fit the buffer it was written into.
-    if (nameLength < 0 || nameLength > static_cast<sb4>(kOldNameBuffer))
-      RaiseError("The client library described a column name of " + std::to_string(nameLength) + " bytes in a " +
-                 std::to_string(kOldNameBuffer) + "-byte buffer");
-    if (dbsize < 0 || dbsize > 65535) RaiseError("The client library described a column of " + std::to_string(dbsize) + " bytes");
-    c.name.assign(name, static_cast<std::size_t>(nameLength));
-    c.type = static_cast<ub2>(dbtype);
-    c.size = static_cast<ub2>(dbsize);
-    c.precision = prec;
-    c.scale = static_cast<sb2>(std::abs(scale));
-    c.nullable = nullok != 0;
-  } else {
-    CheckOCI80();
-    OCIStmt* stmt = cursor_->GetOCIStmt();
-    ub4 count = 0;
-    connection_->LockedCall(OCI80, [&] {
-      return OCIAttrGet(stmt, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_PARAM_COUNT, errorHandle_);
-    });
-    if (column < 1 || static_cast<ub4>(column) > count) return false;
-    void* param = nullptr;
-    connection_->LockedCall(OCI80, [&] {
-      return OCIParamGet(stmt, OCI_HTYPE_STMT, errorHandle_, &param, static_cast<ub4>(column));
-    });
-    // The descriptor belongs to the statement; it is given back at once all the same.
-    struct TParamGuard {
-      void* p;
-      ~TParamGuard() { OCIDescriptorFree(p, OCI_DTYPE_PARAM); }
-    } guard{param};
-    auto text = [&](ub4 attribute) {
-      OraText* p = nullptr;
-      ub4 length = 0;
-      connection_->LockedCall(OCI80, [&] {
-        return OCIAttrGet(param, OCI_DTYPE_PARAM, &p, &length, attribute, errorHandle_);
-      });
-      if (length > kMaxDescribedName) RaiseError("The client library described a name of " + std::to_string(length) + " bytes");
-      return p && length ? std::string(reinterpret_cast<const char*>(p), length) : std::string();
-    };
-    auto get = [&](auto& value, ub4 attribute) {
-      connection_->LockedCall(OCI80, [&] {
-        return OCIAttrGet(param, OCI_DTYPE_PARAM, &value, nullptr, attribute, errorHandle_);
-      });
-    };
-    c.name = text(OCI_ATTR_NAME);
-    get(c.type, OCI_ATTR_DATA_TYPE);
-    get(c.size, OCI_ATTR_DATA_SIZE);
-    if (c.type == SQLT_NUM || c.type == SQLT_INTERVAL_YM || c.type == SQLT_INTERVAL_DS || c.type == SQLT_TIMESTAMP ||
-        c.type == SQLT_TIMESTAMP_TZ || c.type == SQLT_TIMESTAMP_LTZ) {
-      sb1 scale = 0;
-      get(c.precision, OCI_ATTR_PRECISION);
-      get(scale, OCI_ATTR_SCALE);
-      c.scale = scale;
-    }
-    if (c.type == SQLT_NTY || c.type == SQLT_REF) c.typeName = text(OCI_ATTR_SCHEMA_NAME) + "." + text(OCI_ATTR_TYPE_NAME);
-    ub1 nullable = 1;
-    get(nullable, OCI_ATTR_IS_NULL);
-    c.nullable = nullable != 0;
-  }
+  if (!(callStyle_ == OCI73 ? DescribeColumn7(column, c) : DescribeColumn8(column, c))) return false;
 
   field.Name = c.name;
   field.FieldNo = static_cast<std::uint16_t>(column);
@@ -130,142 +314,13 @@ bool TOCICommand::DescribeField(int column, da::TFieldDesc& field, bool flat, bo
   field.Fixed = false;
   const bool oci8 = callStyle_ == OCI80;
   const bool oci9 = oci8 && (PossibleOCICallStyles & csOCI9);
-  auto pointerField = [&](da::TDataType type) {
-    field.DataType = type;
-    field.Size = da::TData::FieldSizeOf(da::dtBlob, 0);  // a reference
-  };
-  // A field inside the record holds at most 65535 bytes (the record's field sizes are 16-bit): a
-  // column the library describes as longer is refused before any buffer is laid out for it.
-  auto inRecord = [&](std::uint32_t bytes) {
-    if (bytes > 0xFFFF)
-      RaiseError("Column " + c.name + " is described " + std::to_string(c.size) +
-                 " bytes long: more than a record field holds");
-    field.Size = static_cast<std::uint16_t>(bytes);
-  };
-  auto stringField = [&](std::uint16_t length) {
-    field.DataType = da::dtString;
-    field.Length = length;
-    inRecord(length + 1u);
-  };
-  auto unsupported = [] { RaiseError(SDataTypeNotSupported); };
-
-  switch (c.type) {
-    case SQLT_CHR:
-    case SQLT_AFC:
-      field.Length = c.size;
-      field.Fixed = c.type == SQLT_AFC;
-      if (c.size < 256 || longStrings) {
-        if (c.size < 32 || flat) {
-          stringField(c.size);
-        } else {
-          pointerField(da::dtExtString);
-        }
-      } else {
-        pointerField(da::dtMemo);
-        field.SubDataType = da::dtString;
-      }
-      break;
-    case SQLT_NUM:
-      field.Length = static_cast<std::uint16_t>(std::max<sb2>(c.precision, 0));
-      if (FieldsAsString) {
-        stringField(StringLength(NumberStringLength(c.precision, c.scale)));
-      } else if (connection_->EnableIntegers && c.scale == 0 && c.precision >= 1 && c.precision <= 9) {
-        field.DataType = da::dtInt32;
-        field.Size = 4;
-      } else {
-        field.DataType = da::dtFloat;
-        field.Size = 8;
-      }
-      break;
-    case SQLT_LNG:
-      pointerField(da::dtMemo);
-      field.Length = 0;
-      break;
-    case SQLT_RID:
-      stringField(18);
-      field.SubDataType = dtRowId;
-      break;
-    case SQLT_DAT:
-      if (FieldsAsString) {
-        stringField(StringLength(DateStringLength(connection_->GetNlsParameter(kNlsDateFormat), false)));
-      } else {
-        field.DataType = da::dtDateTime;
-        field.Size = 7;
-        field.Length = 0;
-      }
-      break;
-    case SQLT_BIN:
-      if (FieldsAsString) {
-        stringField(static_cast<std::uint16_t>(std::min(2 * c.size, 65534)));
-      } else if (!oci8 || c.size < 32 || flat) {
-        field.DataType = da::dtVarBytes;
-        inRecord(c.size + 2u);
-      } else {
-        pointerField(da::dtExtVarBytes);
-      }
-      break;
-    case SQLT_LBI:
-      pointerField(da::dtBlob);
-      field.Length = 0;
-      break;
-    case 25:
-      if (!oci8) unsupported();
-      field.DataType = dtUndefined;
-      field.Size = c.size;
-      break;
-    case SQLT_RDD:
-      if (!oci8) unsupported();
-      if (c.size <= 4) {
-        stringField(18);
-        field.SubDataType = dtRowId;
-      } else {
-        stringField(static_cast<std::uint16_t>(std::lround(c.size * 1.34)));
-        field.SubDataType = dtURowId;
-      }
-      break;
-    case SQLT_LAB:
-      if (!oci8) unsupported();
-      field.DataType = dtLabel;
-      field.Size = c.size;
-      break;
-    case SQLT_NTY:
-    case SQLT_REF: {
-      if (!oci8) unsupported();
-      TOraType* type = TOraType::FindOrCreate(connection_->GetSvcCtx(), c.typeName);
-      field.SetObjectType(type);
-      type->Release();  // the descriptor holds its own reference
-      pointerField(c.type == SQLT_REF ? da::dtReference : type->DataType);
-      field.Length = 0;
-      break;
-    }
-    case SQLT_CLOB: if (!oci8) unsupported(); pointerField(dtOraClob); break;
-    case SQLT_BLOB: if (!oci8) unsupported(); pointerField(dtOraBlob); break;
-    case SQLT_BFILEE: if (!oci8) unsupported(); pointerField(dtBFile); break;
-    case SQLT_CFILEE: if (!oci8) unsupported(); pointerField(dtCFile); break;
-    case SQLT_RSET: if (!oci8) unsupported(); pointerField(dtCursor); break;
-    case SQLT_TIMESTAMP:
-    case SQLT_TIMESTAMP_TZ:
-    case SQLT_TIMESTAMP_LTZ:
-      if (!oci9) unsupported();
-      if (FieldsAsString) {
-        const int nls = c.type == SQLT_TIMESTAMP_TZ ? kNlsTimeStampTZFormat : kNlsTimeStampFormat;
-        stringField(StringLength(DateStringLength(connection_->GetNlsParameter(nls), true)));
-      } else {
-        pointerField(c.type == SQLT_TIMESTAMP ? dtTimeStamp : c.type == SQLT_TIMESTAMP_TZ ? dtTimeStampTZ : dtTimeStampLTZ);
-      }
-      break;
-    case SQLT_INTERVAL_YM:
-    case SQLT_INTERVAL_DS:
-      if (!oci9) unsupported();
-      if (FieldsAsString) {
-        stringField(StringLength(IntervalStringLength(c.type == SQLT_INTERVAL_YM, std::max<sb2>(c.precision, 0), c.scale)));
-      } else {
-        pointerField(c.type == SQLT_INTERVAL_YM ? dtIntervalYM : dtIntervalDS);
-      }
-      break;
-    default:
-      unsupported();
-  }
+  const auto* family = std::find_if(std::begin(kColumnFamilies), std::end(kColumnFamilies),
+                                    [&](const TColumnFamily& f) { return f.type == c.type; });
+  if (family == std::end(kColumnFamilies) || (family->needs == TNeeds::OCI8 && !oci8) ||
+      (family->needs == TNeeds::OCI9 && !oci9))
+    RaiseError(SDataTypeNotSupported);
+  TFieldShaper shaper{c, field, *connection_, flat, longStrings, FieldsAsString, oci8};
+  family->make(shaper);
   field.Required = !c.nullable;
   return true;
 }
