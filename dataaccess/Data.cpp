@@ -638,6 +638,175 @@ Variant TData::GetFieldAsVariant(int fieldNo, const void* record) {
   }
 }
 
+namespace {
+
+// Where PutFieldAsVariant writes one value: the field, its bytes (in the record, or a scratch
+// value in the store's value format for a child field's object) and their room.
+struct TValueTarget {
+  TData& data;
+  const TFieldDesc& field;
+  std::uint8_t* p;
+  std::size_t size;
+  bool child;
+};
+
+using TValueWriter = void (*)(TValueTarget&, const Variant&);
+
+bool IsInt16or32(TVarType vt) {
+  return vt == varSmallint || vt == varInteger || vt == varShortInt || vt == varByte || vt == varWord;
+}
+bool IsRealOrText(TVarType vt) {
+  return vt == varSingle || vt == varDouble || vt == varCurrency || vt == varString || vt == varOleStr;
+}
+
+void PutText(TValueTarget& t, const Variant& value) {
+  const std::string s = value.AsString();
+  const std::size_t len = Utf8CutLength(s, t.field.Length);
+  std::memcpy(t.p, s.data(), len);
+  std::memset(t.p + len, 0, t.size - len);
+}
+
+void PutWideText(TValueTarget& t, const Variant& value) {
+  const std::u16string s = value.AsWideString();
+  PutWideToRecord(t.p, s.c_str(), t.field.Length);
+}
+
+// dtExtString and dtExtWideString: a copy in the string heap in place of the old one.
+void PutHeapText(TValueTarget& t, const Variant& value) {
+  TStringHeap& heap = t.data.StringHeap();
+  if (t.field.DataType == dtExtString) {
+    const std::string s = value.AsString();
+    heap.DisposeBuf(ReadPointer(t.p));
+    WritePointer(t.p, heap.AllocStr(std::string_view(s)));
+  } else {
+    const std::u16string s = value.AsWideString();
+    heap.DisposeBuf(ReadPointer(t.p));
+    WritePointer(t.p, heap.AllocWideStr(std::u16string_view(s)));
+  }
+}
+
+// The integer types take the variant kinds that fit them; others cannot be converted.
+void PutInteger(TValueTarget& t, const Variant& value) {
+  const TVarType vt = value.VarType();
+  switch (t.field.DataType) {
+    case dtInt8: WriteValue(t.p, static_cast<std::int8_t>(value.AsInt64() & 0xFF)); break;
+    case dtInt16: case dtUInt16:
+      if (!IsInt16or32(vt)) CannotConvert();
+      WriteValue(t.p, static_cast<std::uint16_t>(value.AsInt64() & 0xFFFF));
+      break;
+    case dtInt32:
+      if (IsInt16or32(vt)) {
+        WriteValue(t.p, static_cast<std::int32_t>(value.AsInt64()));
+      } else if (IsRealOrText(vt)) {
+        WriteValue(t.p, value.AsInteger());
+      } else {
+        CannotConvert();
+      }
+      break;
+    case dtUInt32:
+      if (vt != varLongWord) CannotConvert();
+      WriteValue(t.p, static_cast<std::uint32_t>(value.AsInt64()));
+      break;
+    default:  // dtInt64
+      if (vt != varInt64) CannotConvert();
+      WriteValue(t.p, value.AsInt64());
+      break;
+  }
+}
+
+// dtFloat and dtCurrency; a real or text value is rounded to the field's decimals.
+void PutFloat(TValueTarget& t, const Variant& value) {
+  const TVarType vt = value.VarType();
+  if (IsInt16or32(vt)) {
+    WriteValue(t.p, value.AsDouble());
+  } else if (IsRealOrText(vt)) {
+    WriteValue(t.p, RoundToScale(value.AsDouble(), t.field.Scale));
+  } else {
+    CannotConvert();
+  }
+}
+
+void PutDate(TValueTarget& t, const Variant& value) {
+  const TVarType vt = value.VarType();
+  if (vt == varBoolean || vt == varByteArray) CannotConvert();
+  double d = value.AsDate();
+  // An object takes time-stamp milliseconds, as it gives them.
+  if (t.child) {
+    t.data.TData::DateTimeToInternal(&d, t.p, dfTimeStampMSecs);
+  } else {
+    t.data.InternalToDateTime(t.p, &d, dfDayNumber);
+  }
+}
+
+void PutBoolean(TValueTarget& t, const Variant& value) {
+  if (value.VarType() != varBoolean) CannotConvert();
+  WriteValue<std::int16_t>(t.p, value.AsBoolean() ? -1 : 0);
+}
+
+// dtBlob, dtMemo and dtVariant: the record's object takes the value.
+void PutObjectValue(TValueTarget& t, const Variant& value) {
+  if (t.field.DataType == dtVariant) {
+    auto* v = static_cast<TVariantObject*>(ReadPointer(t.p));
+    DAAssert(v != nullptr, kModule);
+    v->Value = value;
+    return;
+  }
+  auto* blob = static_cast<TBlob*>(ReadPointer(t.p));
+  DAAssert(blob != nullptr, kModule);
+  blob->SetAsString(value.AsString());
+}
+
+// dtBytes take exactly the field's length; dtVarBytes and dtExtVarBytes a 16-bit length and at
+// most that many bytes, in the record or in the string heap.
+void PutBytes(TValueTarget& t, const Variant& value) {
+  const TDataType type = t.field.DataType;
+  if (type == dtBytes) {
+    DAAssert(value.IsByteArray() && value.AsBytes().size() == t.field.Length, kModule);
+    std::memcpy(t.p, value.AsBytes().data(), t.field.Length);
+    return;
+  }
+  DAAssert(value.IsByteArray() && value.AsBytes().size() <= t.field.Length, kModule);
+  const auto& bytes = value.AsBytes();
+  const auto len = static_cast<std::uint16_t>(bytes.size());
+  std::uint8_t* at = t.p;
+  if (type == dtExtVarBytes) {
+    TStringHeap& heap = t.data.StringHeap();
+    heap.DisposeBuf(ReadPointer(t.p));
+    at = static_cast<std::uint8_t*>(heap.NewBuf(len + 2));
+    WritePointer(t.p, at);
+  }
+  WriteValue(at, len);
+  if (len) std::memcpy(at + 2, bytes.data(), len);
+}
+
+TValueWriter WriterOf(TDataType type) {
+  switch (type) {
+    case dtString: return &PutText;
+    case dtWideString: return &PutWideText;
+    case dtExtString: case dtExtWideString: return &PutHeapText;
+    case dtInt8: case dtInt16: case dtUInt16: case dtInt32: case dtUInt32: case dtInt64: return &PutInteger;
+    case dtFloat: case dtCurrency: return &PutFloat;
+    case dtDate: case dtTime: case dtDateTime: return &PutDate;
+    case dtBoolean: return &PutBoolean;
+    case dtBlob: case dtMemo: case dtVariant: return &PutObjectValue;
+    case dtBytes: case dtVarBytes: case dtExtVarBytes: return &PutBytes;
+    default: return nullptr;
+  }
+}
+
+// The scalar types an object attribute has: the only ones a child field takes.
+bool IsChildScalar(TDataType type) {
+  switch (type) {
+    case dtString: case dtInt8: case dtInt16: case dtUInt16: case dtInt32: case dtUInt32: case dtFloat:
+    case dtCurrency: case dtDate: case dtTime: case dtDateTime: case dtBoolean: case dtInt64:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void TData::PutFieldAsVariant(int fieldNo, void* record, const Variant& value) {
   const TFieldDesc& field = FieldAt(fieldNo);
   if (value.IsEmptyOrNull()) {
@@ -645,138 +814,17 @@ void TData::PutFieldAsVariant(int fieldNo, void* record, const Variant& value) {
     return;
   }
   // A child field's value is made in the store's value format (as GetFieldByNo gives it) and
-  // written into its object; only the scalar types an object attribute has are taken.
+  // written into its object.
   const bool child = field.HasParent();
+  const TValueWriter writer = WriterOf(field.DataType);
+  if (!writer || (child && !IsChildScalar(field.DataType))) CannotConvert();
   std::vector<std::uint8_t> childValue;
+  if (child) childValue.assign(std::max<std::size_t>(FieldSizeOf(field.DataType, field.Length), 16), 0);
+  TValueTarget target{*this, field, child ? childValue.data() : At(record, field),
+                      child ? childValue.size() : field.Size, child};
+  writer(target, value);
   if (child) {
-    switch (field.DataType) {
-      case dtString: case dtInt8: case dtInt16: case dtUInt16: case dtInt32: case dtUInt32: case dtFloat:
-      case dtCurrency: case dtDate: case dtTime: case dtDateTime: case dtBoolean: case dtInt64:
-        break;
-      default: CannotConvert();
-    }
-    childValue.assign(std::max<std::size_t>(FieldSizeOf(field.DataType, field.Length), 16), 0);
-  }
-  std::uint8_t* p = child ? childValue.data() : At(record, field);
-  const std::size_t size = child ? childValue.size() : field.Size;
-  const TVarType vt = value.VarType();
-  auto isInt16or32 = [&] {
-    return vt == varSmallint || vt == varInteger || vt == varShortInt || vt == varByte || vt == varWord;
-  };
-  switch (field.DataType) {
-    case dtString: {
-      std::string s = value.AsString();
-      std::size_t len = Utf8CutLength(s, field.Length);
-      std::memcpy(p, s.data(), len);
-      std::memset(p + len, 0, size - len);
-      break;
-    }
-    case dtInt8: WriteValue(p, static_cast<std::int8_t>(value.AsInt64() & 0xFF)); break;
-    case dtInt16: case dtUInt16:
-      if (!isInt16or32()) CannotConvert();
-      WriteValue(p, static_cast<std::uint16_t>(value.AsInt64() & 0xFFFF));
-      break;
-    case dtInt32: {
-      std::int32_t v;
-      if (isInt16or32()) {
-        v = static_cast<std::int32_t>(value.AsInt64());
-      } else if (vt == varSingle || vt == varDouble || vt == varCurrency || vt == varString || vt == varOleStr) {
-        v = value.AsInteger();
-      } else {
-        CannotConvert();
-      }
-      WriteValue(p, v);
-      break;
-    }
-    case dtFloat: case dtCurrency: {
-      double v;
-      if (isInt16or32()) {
-        v = value.AsDouble();
-      } else if (vt == varSingle || vt == varDouble || vt == varCurrency || vt == varString || vt == varOleStr) {
-        v = RoundToScale(value.AsDouble(), field.Scale);
-      } else {
-        CannotConvert();
-      }
-      WriteValue(p, v);
-      break;
-    }
-    case dtDate: case dtTime: case dtDateTime: {
-      if (vt == varBoolean || vt == varByteArray) CannotConvert();
-      double d = value.AsDate();
-      // An object takes time-stamp milliseconds, as it gives them.
-      if (child) {
-        TData::DateTimeToInternal(&d, p, dfTimeStampMSecs);
-      } else {
-        InternalToDateTime(p, &d, dfDayNumber);
-      }
-      break;
-    }
-    case dtBoolean:
-      if (vt != varBoolean) CannotConvert();
-      WriteValue<std::int16_t>(p, value.AsBoolean() ? -1 : 0);
-      break;
-    case dtInt64:
-      if (vt != varInt64) CannotConvert();
-      WriteValue(p, value.AsInt64());
-      break;
-    case dtBlob: case dtMemo: {
-      auto* blob = static_cast<TBlob*>(ReadPointer(p));
-      DAAssert(blob != nullptr, kModule);
-      blob->SetAsString(value.AsString());
-      break;
-    }
-    case dtVariant: {
-      auto* v = static_cast<TVariantObject*>(ReadPointer(p));
-      DAAssert(v != nullptr, kModule);
-      v->Value = value;
-      break;
-    }
-    case dtExtString: {
-      std::string s = value.AsString();
-      StringHeap().DisposeBuf(ReadPointer(p));
-      WritePointer(p, StringHeap().AllocStr(std::string_view(s)));
-      break;
-    }
-    case dtBytes: {
-      DAAssert(value.IsByteArray() && value.AsBytes().size() == field.Length, kModule);
-      std::memcpy(p, value.AsBytes().data(), field.Length);
-      break;
-    }
-    case dtVarBytes: case dtExtVarBytes: {
-      DAAssert(value.IsByteArray() && value.AsBytes().size() <= field.Length, kModule);
-      const auto& bytes = value.AsBytes();
-      auto len = static_cast<std::uint16_t>(bytes.size());
-      if (field.DataType == dtVarBytes) {
-        WriteValue(p, len);
-        if (len) std::memcpy(p + 2, bytes.data(), len);
-      } else {
-        StringHeap().DisposeBuf(ReadPointer(p));
-        auto* chunk = static_cast<std::uint8_t*>(StringHeap().NewBuf(len + 2));
-        WriteValue(chunk, len);
-        if (len) std::memcpy(chunk + 2, bytes.data(), len);
-        WritePointer(p, chunk);
-      }
-      break;
-    }
-    case dtUInt32:
-      if (vt != varLongWord) CannotConvert();
-      WriteValue(p, static_cast<std::uint32_t>(value.AsInt64()));
-      break;
-    case dtWideString: {
-      std::u16string s = value.AsWideString();
-      PutWideToRecord(p, s.c_str(), field.Length);
-      break;
-    }
-    case dtExtWideString: {
-      std::u16string s = value.AsWideString();
-      StringHeap().DisposeBuf(ReadPointer(p));
-      WritePointer(p, StringHeap().AllocWideStr(std::u16string_view(s)));
-      break;
-    }
-    default: CannotConvert();
-  }
-  if (child) {
-    PutChildField(field, record, p);
+    PutChildField(field, record, target.p);
     return;
   }
   SetNull(fieldNo, record, false);
