@@ -122,6 +122,12 @@ void TOraSQL::WriteParamDescs(bool withValues) {
       d->SetSize(size);
     }
     d->SetTable(p.Table());
+    if (p.Table() && p.ParamType == da::ptOutput) {
+      // An output table keeps the room it was given: its value ends at the count the server
+      // returned, and the next call may return more. The server reads none of its items.
+      d->SetLength(std::max(p.Length(), d->GetLength()));
+      continue;
+    }
     d->SetLength(p.Length());
     if (!withValues) continue;
     if (IsObjectFieldType(p.DataType())) {
@@ -150,7 +156,9 @@ void TOraSQL::ReadParamValues() {
     auto* d = static_cast<TOraParamDesc*>(command->GetParam(i));
     if (IsObjectFieldType(p.DataType())) continue;  // the object itself took the value
     d->SetConvertEOL(convertEOL);
-    if (d->GetNull()) {
+    if (d->GetTable()) {
+      p.SetValue(d->GetValue());  // the items the server returned, each NULL or not
+    } else if (d->GetNull()) {
       p.Clear();
     } else {
       p.SetValue(d->GetValue());

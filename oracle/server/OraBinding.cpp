@@ -250,7 +250,7 @@ void TOCICommand::BindParam7(TBind& b) {
   // The old interface binds by position only from a plain buffer.
   if (b.byPosition && (isLong || b.lengthPtr || param.Table)) RaiseError(SDataTypeNotSupported);
   if (param.Table) {
-    param.BindCount = param.GetLength();
+    param.BindCount = param.GetItemCount();
     connection_->LockedCall(OCI73, [&] {
       return obindps(cda, 1, sqlName, -1, b.value, b.length, b.sqlType, 0, b.indicators, nullptr, nullptr, b.length, 2,
                      0, 0, static_cast<ub4>(param.GetLength()), reinterpret_cast<ub4*>(&param.BindCount), nullptr, 0,
@@ -388,8 +388,9 @@ void TOCICommand::BindParam8(TBind& b) {
     bind = BindCall8(b, value, nullptr, 0, nullptr, OCI_DEFAULT);
     arrayOfStruct(bind);
   } else {
-    // A table gives the library the array's length and reads the count back.
-    param.BindCount = param.GetLength();
+    // A table gives the library its room and the items it holds, and reads back the count the
+    // server returned.
+    param.BindCount = param.GetItemCount();
     bind = BindCall8(b, value, nullptr, static_cast<ub4>(param.GetLength()), reinterpret_cast<ub4*>(&param.BindCount),
                        OCI_DEFAULT);
     arrayOfStruct(bind);

@@ -118,9 +118,16 @@ void TOraParamDesc::SetSize(std::int32_t value) {
 
 void TOraParamDesc::SetLength(std::int32_t length) {
   length = std::max(length, 0);
+  BindCount = length;
+  // A table keeps room for one item at least: a table of none still binds as a table.
+  if (Table) length = std::max(length, 1);
   if (length == length_) return;
   length_ = length;
   LayOut();
+}
+
+std::int32_t TOraParamDesc::GetItemCount() const {
+  return Table ? std::clamp(BindCount, 0, length_) : length_;
 }
 
 void* TOraParamDesc::GetValuePtr() { return itemSize_ > 0 ? static_cast<void*>(buffer_.data()) : object_; }
@@ -368,16 +375,18 @@ void TOraParamDesc::SetItemValue(std::int32_t index, const Variant& value) {
 }
 
 Variant TOraParamDesc::GetValue() {
-  if (length_ >= 2) {
+  if (length_ >= 2 || Table) {
+    const std::int32_t count = GetItemCount();
     std::vector<Variant> items;
-    items.reserve(static_cast<std::size_t>(length_));
-    for (std::int32_t i = 1; i <= length_; ++i) items.push_back(GetItemValue(i));
+    items.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 1; i <= count; ++i) items.push_back(GetItemValue(i));
     return Variant::ArrayOf(std::move(items), 1);
   }
   return GetItemValue(1);
 }
 
 void TOraParamDesc::SetValue(const Variant& value) {
+  BindCount = length_;
   if (IsBytesType(DataType) && (value.IsByteArray() || IsTextKind(value.VarType()))) {
     SetItemValue(1, value);
   } else if (value.IsArray()) {

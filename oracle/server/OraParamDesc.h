@@ -48,7 +48,8 @@ class TOraParamDesc : public da::TParamDesc {
 
   void SetDataType(da::TDataType value) override;
   void SetSize(std::int32_t value) override;
-  // Length of 2 or more: a variant array of the items, bounds 1 to Length.
+  // Length of 2 or more, and a PL/SQL table: a variant array of the items, bounds 1 to
+  // GetItemCount().
   da::Variant GetValue() override;
   // A variant array sets Length to its high bound and stores elements low to high as items of
   // the same index (so arrays must start at 1); bytes parameters take a text or byte array whole.
@@ -56,8 +57,12 @@ class TOraParamDesc : public da::TParamDesc {
   bool GetNull() override { return GetItemNull(1); }
   void SetNull(bool value) override { SetItemNull(1, value); }
 
+  // Items of room; a table keeps room for one at least (its value may hold none).
   void SetLength(std::int32_t length);
   std::int32_t GetLength() const { return length_; }
+  // The items the value holds: Length, but for a PL/SQL table the server answered, the count it
+  // returned (never more than Length): the items after it are not the server's.
+  std::int32_t GetItemCount() const;
   void SetTable(bool value) { Table = value; }
   bool GetTable() const { return Table; }
   std::int32_t GetItemSize() const { return itemSize_; }
@@ -100,7 +105,9 @@ class TOraParamDesc : public da::TParamDesc {
   void SyncIndicator();
 
   bool Table = false;
-  std::int32_t BindCount = 0;       // items the last bind announced; the server updates it for tables
+  // The items the value holds: Length once the value or Length is set, what the last bind
+  // announced, and for a table the count the server returned after the call.
+  std::int32_t BindCount = 1;
   void* BindHandle = nullptr;       // the bind of a LONG value, found again by the piece callbacks
   std::int32_t PieceCounter = 0;
   bool QuotedName = false;          // written in double quotes in the SQL text

@@ -3,9 +3,13 @@
 // cut with the Oracle lexer, and the default session taken by a component without one.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "dataaccess/DAErrors.h"
 #include "oracle/OraError.h"
 #include "oracle/values/OraLob.h"
+#include "oracle/components/OraQuery.h"
 #include "oracle/components/OraSQL.h"
 #include "oracle/components/OraSession.h"
 #include "tests/oracle/OraComponentFixture.h"
@@ -123,6 +127,97 @@ TEST_F(OraSQLComponentTest, WithoutASessionTheDefaultSessionRuns) {
   EXPECT_THROW(alone.Execute(), da::EDatabaseError);
   DefaultSessionFallback = true;
 }
+
+// A PL/SQL index-by table read back through each component that runs a block, on both client
+// interfaces: the value ends at the count the server returned, whatever the table held before.
+struct OutTableCase {
+  const char* name;
+  bool oldInterface;
+  bool query;  // through a query's ExecSQL rather than the SQL component
+};
+
+void PrintTo(const OutTableCase& c, std::ostream* os) { *os << c.name; }
+
+class OutTableTest : public OraSQLComponentTest, public ::testing::WithParamInterface<OutTableCase> {
+ protected:
+  void SetUp() override {
+    OraSQLComponentTest::SetUp();
+    if (GetParam().oldInterface) {
+      Reload(testing::Variant::WithOldInterface);
+      session_->Options().SetUseOCI7(true);
+    }
+    // The block answers the items of a comma-separated text, in order; none for no text.
+    fake_.script("split_items",
+                 "outsql SELECT CASE WHEN coalesce(:S, '') = '' THEN json_array() ELSE (SELECT "
+                 "json_group_array(value) FROM (SELECT value FROM json_each('[\"' || replace(:S, ',', '\",\"') || "
+                 "'\"]') ORDER BY key)) END AS T");
+    query_->SetSession(session_.get());
+    query_->SetSQL(kBlock);
+    sql_->SetSession(session_.get());
+    sql_->SetSQL(kBlock);
+  }
+  void TearDown() override {
+    query_.reset();
+    sql_.reset();
+    OraSQLComponentTest::TearDown();
+  }
+  TOraParams& Params() { return GetParam().query ? query_->Params() : sql_->Params(); }
+  // Runs the block over the text and gives the table's items as the component shows them.
+  std::vector<std::string> Run(const std::string& text) {
+    Params().ParamByName("s").SetValue(Variant(text));
+    if (GetParam().query) {
+      query_->ExecSQL();
+    } else {
+      sql_->Execute();
+    }
+    const TOraParam& t = Params().ParamByName("t");
+    std::vector<std::string> items;
+    const Variant value = t.Value();
+    if (!value.IsArray()) return {"(not an array: " + value.AsString() + ")"};
+    for (int i = value.ArrayLowBound(); i <= value.ArrayHighBound(); ++i)
+      items.push_back(value.ArrayItem(i).IsNull() ? "(null)" : value.ArrayItem(i).AsString());
+    EXPECT_EQ(t.Length(), static_cast<int>(items.size()));
+    return items;
+  }
+  void Table(da::TParamType direction, int length) {
+    TOraParam& t = Params().ParamByName("t");
+    t.SetDataType(da::ftString);
+    t.Size = 10;
+    t.ParamType = direction;
+    t.SetTable(true);
+    t.SetLength(length);
+  }
+
+  static constexpr const char* kBlock = "begin split_items(:s, :t); end;";
+  std::unique_ptr<TOraQuery> query_ = std::make_unique<TOraQuery>();
+  std::unique_ptr<TOraSQL> sql_ = std::make_unique<TOraSQL>();
+};
+
+using Items = std::vector<std::string>;
+
+TEST_P(OutTableTest, AnOutputTableEndsAtTheServersCountAndKeepsItsRoom) {
+  Table(da::ptOutput, 5);
+  EXPECT_EQ(Run("p,q,r"), (Items{"p", "q", "r"}));
+  EXPECT_EQ(Run("z"), (Items{"z"})) << "nothing of the call before";
+  EXPECT_EQ(Run("a,b,c,d,e"), (Items{"a", "b", "c", "d", "e"})) << "the room asked for stays";
+}
+
+TEST_P(OutTableTest, AnInOutTableShowsOnlyWhatTheServerReturned) {
+  Table(da::ptInputOutput, 3);
+  TOraParam& t = Params().ParamByName("t");
+  t.SetItemValue(1, Variant("a"));
+  t.SetItemValue(3, Variant("old"));
+  EXPECT_EQ(Run("x,yy"), (Items{"x", "yy"}));
+  // None come back, and the empty table still binds as a table, with room for one.
+  EXPECT_EQ(Run(""), Items{});
+  EXPECT_EQ(Run("b"), (Items{"b"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, OutTableTest,
+                         ::testing::Values(OutTableCase{"SQL", false, false}, OutTableCase{"Query", false, true},
+                                           OutTableCase{"OldInterfaceSQL", true, false},
+                                           OutTableCase{"OldInterfaceQuery", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ora

@@ -1,13 +1,15 @@
 // The program's own road through the Oracle components, one table run against both back ends:
 // a session connects, runs a script piece with ExecSQL, a query is opened and walked with
-// First/Eof/Next reading FieldByName values, and after the connection is lost in the middle of a
-// statement the session reads as disconnected and the next connect works.
+// First/Eof/Next reading FieldByName values, a PL/SQL table is read back, and after the
+// connection is lost in the middle of a statement the session reads as disconnected and the next
+// connect works.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "dataaccess/DAErrors.h"
 #include "oracle/components/OraQuery.h"
+#include "oracle/components/OraSQL.h"
 #include "oracle/OraError.h"
 #include "oracle/components/OraSession.h"
 #include "oracle/net/NetCallInterface.h"
@@ -97,6 +99,30 @@ void ReconnectAfterALostConnection(TScenarioBackend& backend, TOraSession& sessi
   EXPECT_EQ(WalkIds(query).size(), 60u);
 }
 
+// A PL/SQL table read back through the SQL component ends at the count the server returned.
+void OutTableEndsAtTheServersCount(TScenarioBackend& backend, TOraSession& session) {
+  Configure(backend, session);
+  TOraSQL block;
+  block.SetSession(&session);
+  block.SetSQL("begin split_items(:s, :t); end;");
+  TOraParam& t = block.ParamByName("t");
+  t.SetDataType(da::ftString);
+  t.Size = 10;
+  t.ParamType = da::ptOutput;
+  t.SetTable(true);
+  t.SetLength(5);
+  auto run = [&](const char* text) {
+    block.ParamByName("s").SetValue(Variant(text));
+    block.Execute();
+    std::vector<std::string> items;
+    const Variant value = t.Value();
+    for (int i = 1; value.IsArray() && i <= value.ArrayHighBound(); ++i) items.push_back(value.ArrayItem(i).AsString());
+    return items;
+  };
+  EXPECT_EQ(run("p,q,r"), (std::vector<std::string>{"p", "q", "r"}));
+  EXPECT_EQ(run("z"), (std::vector<std::string>{"z"}));
+}
+
 struct RoadCase {
   const char* name;
   void (*run)(TScenarioBackend&, TOraSession&);
@@ -105,6 +131,7 @@ struct RoadCase {
 const RoadCase kRoads[] = {
     {"ConnectExecAndQuery", &ConnectExecAndQuery},
     {"ReconnectAfterALostConnection", &ReconnectAfterALostConnection},
+    {"OutTableEndsAtTheServersCount", &OutTableEndsAtTheServersCount},
 };
 
 class OraComponentRoadTest : public ::testing::TestWithParam<std::tuple<Backend, RoadCase>> {

@@ -49,6 +49,9 @@ class TStandInBackend : public TScenarioBackend {
     // The blocks the fake listener computes itself.
     fake_.script("begin :r := :a + :b;", "outsql SELECT :a + :b AS R");
     fake_.script("select doc into :doc from lobs", "outsql SELECT doc AS DOC FROM lobs WHERE id = :id");
+    fake_.script("split_items",
+                 "outsql SELECT (SELECT json_group_array(value) FROM (SELECT value FROM json_each('[\"' || "
+                 "replace(:S, ',', '\",\"') || '\"]') ORDER BY key)) AS T");
   }
   void TearDown() override {
     FreeOCI();

@@ -679,6 +679,7 @@ Bytes FakeOracleService::RunBlock(Cursor& c) {
   const std::vector<std::string> names = ColonNames(c.lower);
   if (names.size() != c.binds.size()) return Status(1008, "ORA-01008: not all variables bound");
   const bool lobRead = c.lower.find("dbms_lob.read(") != std::string::npos;
+  const bool splitItems = c.lower.find("split_items(") != std::string::npos;
   TtcOut o;
   o.Byte(11).Byte(0);
   if (options_.protocolVersion < 5) o.Byte(std::uint8_t(c.binds.size()));
@@ -693,6 +694,10 @@ Bytes FakeOracleService::RunBlock(Cursor& c) {
     if (lobRead) {  // dbms_lob.read(lob, amount in out, offset, buffer out)
       b.in = b.name != "4";
       b.out = b.name == "2" || b.name == "4";
+    }
+    if (splitItems) {  // split_items(text in, table out)
+      b.in = i == 0;
+      b.out = i == 1;
     }
     b.values.clear();
     anyIn = anyIn || b.in;
@@ -732,6 +737,20 @@ Bytes FakeOracleService::BlockResult(Cursor& c) {
     o.Byte(7);
     for (Item& b : c.binds) {
       if (!b.out) continue;
+      if (b.flag & 0x40) {
+        // A PL/SQL table: its count, then its elements: the comma-separated items of the text
+        // bound first.
+        const std::string text = c.binds[0].values.empty() ? std::string() : c.binds[0].values[0].text;
+        std::vector<std::string> items;
+        for (std::size_t from = 0; from <= text.size();) {
+          const std::size_t comma = std::min(text.find(',', from), text.size());
+          items.push_back(text.substr(from, comma - from));
+          from = comma + 1;
+        }
+        o.Int(std::int64_t(items.size()));
+        for (const std::string& item : items) PutValue(o, b.type, item, options_.protocolVersion);
+        continue;
+      }
       std::string value;
       if (c.lower.find("product_component_version") != std::string::npos) {
         value = "9.2.0.1.0";

@@ -19,6 +19,8 @@
 //   begin :r := :a + :b; end;                                          (out bind from in binds)
 //   begin insert into <table> ... returning ... into :x; end;          (the next key, 1001 upward)
 //   begin dbms_lock.sleep(...); end;                                   (never answers: for break)
+//   begin split_items(:s, :t); end;                                    (the PL/SQL table :t out: the
+//                                                                      comma-separated items of :s)
 //   begin insert into lobs (id, doc) values (:id, empty_clob()) returning doc into :doc; end;
 //                                                                      (a new empty LOB for the id)
 //   begin select doc into :doc from lobs where id = :id; end;          (the id's LOB)
