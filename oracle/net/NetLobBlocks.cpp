@@ -3,6 +3,7 @@
 // EOraError as a client library's status would through the caller's own check.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "oracle/client/OraCall.h"
 #include "oracle/net/NetCallInterface.h"
@@ -27,20 +28,22 @@ class TLobBlock {
   TLobBlock(const TLobBlock&) = delete;
   TLobBlock& operator=(const TLobBlock&) = delete;
 
-  void Bind(ub4 position, void* value, sb4 size, ub2 type) {
+  // received, when given, takes the bytes the server sent for an output value.
+  void Bind(ub4 position, void* value, sb4 size, ub2 type, ub2* received = nullptr) {
     OCIBind* bind = nullptr;
-    Check(BindByPos(Statement(), &bind, error_, position, value, size, type, &indicator_, nullptr, nullptr, 0, nullptr,
-                    OCI_DEFAULT),
+    Check(BindByPos(Statement(), &bind, error_, position, value, size, type, &indicator_, received, nullptr, 0,
+                    nullptr, OCI_DEFAULT),
           error_);
   }
   void BindInteger(ub4 position, sb4& value) { Bind(position, &value, sizeof value, SQLT_INT); }
   // The locator by its handle: a pointer-sized slot here, 4 bytes on the wire.
   void BindLocator(ub4 position, OCILobLocator*& locator, ub2 lobType) { Bind(position, &locator, 4, lobType); }
-  // :2, :3 and :4 of the read and write blocks: the chunk's amount, its 1-based offset, its bytes.
-  void BindChunk(sb4& amount, sb4& offset, void* bytes, ub4 chunk, ub2 bufferType) {
+  // :2, :3 and :4 of the read and write blocks: the chunk's amount, its 1-based offset, its bytes
+  // (and, read, how many of them the server sent).
+  void BindChunk(sb4& amount, sb4& offset, void* bytes, ub4 chunk, ub2 bufferType, ub2* received = nullptr) {
     BindInteger(2, amount);
     BindInteger(3, offset);
-    Bind(4, bytes, sb4(chunk), bufferType);
+    Bind(4, bytes, sb4(chunk), bufferType, received);
   }
   sword Execute() { return StmtExecute(context_, Statement(), error_, 1, 0, nullptr, nullptr, OCI_DEFAULT); }
   OCIError* Error() const { return error_; }
@@ -105,12 +108,19 @@ sword LobRead(OCISvcCtx* context, OCIError* error, OCILobLocator* locator, ub4* 
     const ub4 chunk = std::min(kNetLobChunk, limit - total);
     sb4 got = sb4(chunk);
     sb4 at = sb4(offset + total);
-    block.BindChunk(got, at, static_cast<std::uint8_t*>(buffer) + total, chunk, BufferTypeOf(*l));
+    ub2 received = 0;
+    block.BindChunk(got, at, static_cast<std::uint8_t*>(buffer) + total, chunk, BufferTypeOf(*l), &received);
     const sword status = block.Execute();
     if (status != OCI_SUCCESS && e->Error.code == kEndOfLob) break;
     Check(status, error);
-    // The server may claim more than was asked: only the chunk's room was written.
-    const ub4 read = ub4(std::clamp<sb4>(got, 0, sb4(chunk)));
+    // The amount the server gives is at most the bytes it sent: counting more would hand the
+    // caller bytes of its buffer nobody wrote.
+    if (got < 0 || ub4(got) > received) {
+      e->Error = {-1, "NET: The server reported a LOB piece of " + std::to_string(got) + " bytes and sent " +
+                          std::to_string(received)};
+      return OCI_ERROR;
+    }
+    const ub4 read = ub4(got);
     total += read;
     if (read < chunk && read < kNetLobChunk) break;
   }

@@ -117,16 +117,30 @@ namespace {
              std::to_string(room) + " bytes of room");
 }
 
+// A piece of a read that takes the value beyond the length the server gave for it: bytes the
+// library did not copy would count as read.
+[[noreturn]] void ReportedBeyondLength(std::uint32_t amount, std::uint32_t read, std::uint32_t length) {
+  RaiseError("The client library reported a LOB piece of " + std::to_string(amount) + " bytes after " +
+             std::to_string(read) + " of a LOB of " + std::to_string(length) + " bytes");
+}
+
+[[noreturn]] void ReadShort(std::uint32_t read, std::uint32_t length) {
+  RaiseError("The client library gave " + std::to_string(read) + " bytes of a LOB of " + std::to_string(length) +
+             " bytes");
+}
+
 }  // namespace
 
 void TOraLob::ReadLob() {
   CheckAlloc();
   CheckSession();
   Clear();
-  if (IsInit() && LengthLob() > 0) {
+  const std::uint32_t length = IsInit() ? LengthLob() : 0;
+  if (length > 0) {
     const std::uint8_t form = GetCharsetForm();
     const ub4 pieceSize = std::max<std::uint32_t>(PieceSize, 1);
     ub4 offset = 1;  // the server counts from 1
+    std::uint32_t read = 0;
     for (;;) {
       da::TPieceHeader* piece = nullptr;
       AllocPiece(piece, pieceSize);
@@ -142,16 +156,23 @@ void TOraLob::ReadLob() {
         FreePiece(piece);
         break;
       }
-      if (amount > pieceSize) {
-        // More than the piece holds: the value is not what was read, so it is not kept as read.
+      if (amount > pieceSize || amount > length - read) {
+        // More than the piece holds, or than the value has left: the value is not what was
+        // read, so none of it is kept as read.
         FreePiece(piece);
         Clear();
-        ReportedTooLong(amount, pieceSize);
+        if (amount > pieceSize) ReportedTooLong(amount, pieceSize);
+        ReportedBeyondLength(amount, read, length);
       }
-      piece->Used = std::min(amount, pieceSize);
+      piece->Used = amount;
       AppendPiece(piece);
-      offset += piece->Used;
+      offset += amount;
+      read += amount;
       if (amount != pieceSize) break;  // a short piece is the last
+    }
+    if (read != length) {
+      Clear();
+      ReadShort(read, length);
     }
   }
   needsRead_ = false;
@@ -231,13 +252,13 @@ void TOraLob::SaveToStream(da::TStream& stream) {
   const std::uint32_t pieceSize = std::max<std::uint32_t>(PieceSize, 1);
   std::vector<char> buffer(pieceSize);
   std::uint32_t position = 0;
-  std::uint32_t remaining = LengthLob();
-  while (remaining != 0) {
+  const std::uint32_t length = LengthLob();
+  while (position < length) {
     const std::uint32_t n = ReadDirect(position, pieceSize, buffer.data(), form);
+    if (n > length - position) ReportedBeyondLength(n, position, length);
     // A server that gives less than the length it reported would otherwise be asked forever.
-    if (n == 0) break;
+    if (n == 0) ReadShort(position, length);
     stream.WriteBuffer(buffer.data(), n);
-    remaining -= std::min(n, remaining);
     position += n;
   }
 }

@@ -9,6 +9,10 @@
 // The caching flag is this class's own; TBlob::Cached() is the rollback mode and independent.
 // NeedsRead marks content that is on the server and not yet in the pieces (set by the fetch):
 // CheckValue then reads it, Size asks the server for its length without reading.
+// A whole read (ReadLob, a direct SaveToStream) takes the server's length first and gives exactly
+// that many bytes: a piece the library reports beyond its room or beyond what the value has left,
+// and a value that ends early, raise ("The client library reported a LOB piece of ...", "The
+// client library gave n bytes of a LOB of m bytes"), and ReadLob then keeps nothing.
 //
 // TOraFile: the same for BFILE and CFILE values, a read-only LOB in a server file, with a file
 // locator it always allocates itself, and Open, Close and Exists (a missing directory or file,

@@ -176,9 +176,46 @@ TEST_F(OraLobTest, ADirectSaveStopsWhenTheServerGivesNothing) {
   fake_.set("lob_reads_empty", "1");
   fake_.logClear();
   da::TMemoryStream stream;
-  lob->SaveToStream(stream);
+  EXPECT_EQ(MessageOf([&] { lob->SaveToStream(stream); }), "The client library gave 0 bytes of a LOB of 1000 bytes");
   EXPECT_EQ(stream.Size(), 0);
   EXPECT_EQ(CallsOf(fake_, {"OCILobRead"}).size(), 1u);
+}
+
+// Every whole read gives exactly the length the server gave before it: a piece reported longer
+// than the library copied (still within the piece's room) and a value that ends early are errors,
+// and a cached LOB keeps none of it.
+TEST_F(OraLobTest, AWholeReadGivesExactlyTheServersLength) {
+  const std::string value = Pattern(3000);
+  InsertBlob(1, value);
+  const struct {
+    const char* setting;
+    const char* value;
+    const char* message;
+  } faults[] = {
+      {"lie_lengths", "7", "The client library reported a LOB piece of 3007 bytes after 0 of a LOB of 3000 bytes"},
+      {"lob_reads_empty", "1", "The client library gave 0 bytes of a LOB of 3000 bytes"},
+  };
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.setting);
+    // Cached: read by the execution that returns it.
+    fake_.set(f.setting, f.value);
+    auto cached = NewLob();
+    EXPECT_EQ(MessageOf([&] { SelectBlob(1, cached.object); }), f.message);
+    EXPECT_EQ(cached->GetFirstPiece(), nullptr) << "none of it is kept";
+    // Direct: saved to a stream.
+    fake_.set(f.setting, "0");
+    auto direct = NewLob();
+    SelectBlob(1, direct.object, /*cacheLobs=*/false);
+    fake_.set(f.setting, f.value);
+    da::TMemoryStream stream;
+    EXPECT_EQ(MessageOf([&] { direct->SaveToStream(stream); }), f.message);
+    fake_.set(f.setting, "0");
+    // Without the fault the same value reads whole.
+    cached->SetCached(true);
+    cached->SetNeedsRead(true);
+    cached->CheckValue();
+    EXPECT_EQ(cached->GetAsString(), value);
+  }
 }
 
 TEST_F(OraLobTest, APieceReportedLongerThanAskedIsAnErrorAndTheLobStaysUnread) {

@@ -335,6 +335,21 @@ TEST_F(NetCallInterfaceTest, LobsMoveThroughDbmsLobBlocksInChunks) {
   o::OCIDescriptorFree(lob, o::OCI_DTYPE_LOB);
 }
 
+TEST_F(NetCallInterfaceTest, ALobPieceTheServerOverstatesIsAnError) {
+  // The server says 7 bytes more than it sends: the buffer's last 7 bytes were never written.
+  FakeOracleOptions options;
+  options.lobs = {{"1", std::string(3000, 'q')}};
+  options.lobReadOverstatement = 7;
+  FakeDb db(options);
+  Connect(db);
+  OCILobLocator* lob = LobOf(1);
+  std::string read(10000, '\0');
+  ub4 amount = 10000;
+  const sword status = o::OCILobRead(Svc(), Err(), lob, &amount, 1, read.data(), 10000, nullptr, nullptr, 0, 0);
+  EXPECT_EQ(ErrorOf(status, Err()), "1 NET: The server reported a LOB piece of 3007 bytes and sent 3000");
+  o::OCIDescriptorFree(lob, o::OCI_DTYPE_LOB);
+}
+
 TEST_F(NetCallInterfaceTest, APeerClosingMidFetchIsALostConnection) {
   // An orderly close in the middle of a reply, and a reset as when the server's host drops it.
   for (const auto& [reset, lost] : {std::pair{false, "12571 ORA-12571"}, std::pair{true, "3113 ORA-03113"}}) {

@@ -118,35 +118,59 @@ std::string LongText() {
   return text;
 }
 
-void LobWrittenAndReadBack(TScenario& s) {
-  s.Connect();
-  const std::string text = LongText();
-  {
-    // An empty LOB comes back from the RETURNING clause and the content is written into it.
-    Held<TOraLob> lob(new TOraLob(s.connection.GetSvcCtx()));
-    lob->SetAsString(text);
-    auto insert = s.Command("insert into lobs (id, doc) values (:id, empty_clob()) returning doc into :doc");
-    insert->GetOraParam(0)->SetValue(Variant(1));
-    TOraParamDesc* doc = insert->GetOraParam(1);
-    doc->SetDataType(dtOraClob);
-    doc->SetParamType(da::ptInput);
-    doc->SetObject(lob.object);
-    insert->Execute(1);
-    EXPECT_EQ(insert->GetRowsProcessed(), 1);
-  }
-  Held<TOraLob> back(new TOraLob(s.connection.GetSvcCtx()));
+// An empty LOB comes back from the RETURNING clause and the content is written into it.
+void InsertClob(TScenario& s, int id, const std::string& text) {
+  Held<TOraLob> lob(new TOraLob(s.connection.GetSvcCtx()));
+  lob->SetAsString(text);
+  auto insert = s.Command("insert into lobs (id, doc) values (:id, empty_clob()) returning doc into :doc");
+  insert->GetOraParam(0)->SetValue(Variant(id));
+  TOraParamDesc* doc = insert->GetOraParam(1);
+  doc->SetDataType(dtOraClob);
+  doc->SetParamType(da::ptInput);
+  doc->SetObject(lob.object);
+  insert->Execute(1);
+  EXPECT_EQ(insert->GetRowsProcessed(), 1);
+}
+
+// The row's CLOB into back, read whole by the execution.
+void SelectClob(TScenario& s, int id, TOraLob* back) {
   auto select = s.Command("begin select doc into :doc from lobs where id = :id; end;");
   TOraParamDesc* doc = select->GetOraParam(0);
   doc->SetDataType(dtOraClob);
   doc->SetParamType(da::ptOutput);
-  doc->SetObject(back.object);
-  select->GetOraParam(1)->SetValue(Variant(1));
+  doc->SetObject(back);
+  select->GetOraParam(1)->SetValue(Variant(id));
   select->Execute(1);
+}
+
+void LobWrittenAndReadBack(TScenario& s) {
+  s.Connect();
+  const std::string text = LongText();
+  InsertClob(s, 1, text);
+  Held<TOraLob> back(new TOraLob(s.connection.GetSvcCtx()));
+  SelectClob(s, 1, back.object);
   EXPECT_FALSE(back->GetNeedsRead());
   EXPECT_EQ(back->Size(), text.size());
   EXPECT_TRUE(back->GetAsString() == text) << "the CLOB read back differs";
   // Each statement committed after its LOB moved.
   EXPECT_EQ(s.backend.Transactions(), (std::vector<std::string>{"commit", "commit"}));
+}
+
+// A LOB read whose pieces are said to be longer than the bytes that came is refused, and none of
+// it is kept: the extra bytes would be whatever the buffer held.
+void LobReadLongerThanSentIsRefused(TScenario& s) {
+  s.backend.OverstateLobReads(7);
+  s.Connect();
+  InsertClob(s, 1, std::string(3000, 'x'));
+  Held<TOraLob> back(new TOraLob(s.connection.GetSvcCtx()));
+  std::string message = "(nothing raised)";
+  try {
+    SelectClob(s, 1, back.object);
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  EXPECT_NE(message.find("LOB piece of 3007 bytes"), std::string::npos) << message;
+  EXPECT_EQ(back->GetFirstPiece(), nullptr);
 }
 
 // The 60 generated rows, read through a record set asking for 25 rows a fetch.
@@ -229,6 +253,7 @@ const ScenarioCase kScenarios[] = {
     {"PlSqlOutBinds", &PlSqlOutBinds},
     {"CommitAndRollback", &CommitAndRollback},
     {"LobWrittenAndReadBack", &LobWrittenAndReadBack},
+    {"LobReadLongerThanSentIsRefused", &LobReadLongerThanSentIsRefused},
     {"QueryInFetches", &QueryInFetches},
     {"ConnectionDroppedDuringAFetch", &ConnectionDroppedDuringAFetch},
 };

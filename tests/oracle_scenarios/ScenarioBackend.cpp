@@ -75,6 +75,7 @@ class TStandInBackend : public TScenarioBackend {
   void DropConnectionDuringFetch(int fetchCall, int) override {
     fake_.fail("OCIStmtFetch", fetchCall, 3113, "ORA-03113: end-of-file on communication channel");
   }
+  void OverstateLobReads(int bytes) override { fake_.set("lie_lengths", std::to_string(bytes).c_str()); }
 
  private:
   std::unique_ptr<testing::FakeOciHome> home_;
@@ -108,6 +109,10 @@ class TNetBackend : public TScenarioBackend {
     // A few rows into that fetch's reply, with a reset: the client reads "connection reset".
     options_.hangUpAtRow = std::uint64_t((fetchCall - 1) * rowsPerFetch + 5);
     options_.hangUpWithReset = true;
+    Listen();
+  }
+  void OverstateLobReads(int bytes) override {
+    options_.lobReadOverstatement = std::uint32_t(bytes);
     Listen();
   }
 

@@ -32,6 +32,8 @@ class TScenarioBackend {
   // The connection drops in the middle of the n-th fetch call (counted from 1, each asking for
   // rowsPerFetch rows), as when the server's host goes away; set before connecting.
   virtual void DropConnectionDuringFetch(int fetchCall, int rowsPerFetch) = 0;
+  // Every LOB read from now on says it gave `bytes` more than it did (set before connecting).
+  virtual void OverstateLobReads(int bytes) = 0;
 };
 
 enum class Backend { StandIn, Net };

@@ -842,7 +842,8 @@ std::optional<Bytes> FakeOracleService::LobBlock(Cursor& c) {
     const std::size_t n = std::min<std::size_t>(std::size_t(amount), content.size() - std::size_t(offset - 1));
     o.Byte(7);
     for (const Item& b : c.binds) {
-      if (b.name == "2") PutValue(o, b.type, std::to_string(n), options_.protocolVersion);
+      if (b.name == "2")
+        PutValue(o, b.type, std::to_string(n + (n ? options_.lobReadOverstatement : 0)), options_.protocolVersion);
       if (b.name == "4") PutValue(o, b.type, content.substr(std::size_t(offset - 1), n), options_.protocolVersion);
     }
   }

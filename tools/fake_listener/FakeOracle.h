@@ -87,6 +87,8 @@ struct FakeOracleOptions {
   std::string commitErrorText;
   // CLOBs in the lobs table at logon, by id.
   std::map<std::string, std::string> lobs;
+  // Every dbms_lob.read that sends bytes says it sent this many more.
+  std::uint32_t lobReadOverstatement = 0;
   // The fake closes the connection in the middle of the fetch reply that would carry this row
   // (counted from 1 over the cursor's rows), right after the rows before it; 0: never.
   std::uint64_t hangUpAtRow = 0;
