@@ -491,6 +491,7 @@ void TNetStatementState::DecodeValue(TNetItem& item, std::uint32_t index, std::u
   }
   long long count = 0;  // the value's bytes as sent, -1 for null
   std::size_t stored = 0;
+  bool cut = false;  // a text or raw value longer than its buffer: only its start was stored
   std::uint8_t bytes[kOraNumberBuffer];
   switch (item.type) {
     case kTypeInteger:
@@ -573,6 +574,7 @@ void TNetStatementState::DecodeValue(TNetItem& item, std::uint32_t index, std::u
       } else {
         count = at ? r.ClrInto(at, room) : r.ClrInto(nullptr, 0);
         stored = std::size_t(std::clamp<long long>(count, 0, static_cast<long long>(room)));
+        cut = at && count > static_cast<long long>(stored);
       }
       break;
     case kTypeString:
@@ -581,16 +583,21 @@ void TNetStatementState::DecodeValue(TNetItem& item, std::uint32_t index, std::u
       count = r.ClrInto(at, at ? text : 0);
       stored = std::size_t(std::clamp<long long>(count, 0, static_cast<long long>(text)));
       if (at && room > 0) at[stored] = 0;
+      cut = at && count > static_cast<long long>(stored);
       break;
     }
     default:
       count = r.ClrInto(at, at ? room : 0);
       stored = std::size_t(std::clamp<long long>(count, 0, static_cast<long long>(room)));
+      cut = at && count > static_cast<long long>(stored);
       break;
   }
   r.SB2();  // the column's return code
   const bool empty = count <= 0 && !IsLong(item.type);
-  if (indicator) *indicator = empty ? std::int16_t(kDefinedNull) : 0;
+  // A cut value says so as a client library's does: its indicator holds its whole length, or -2
+  // when that is too long to tell.
+  const std::int16_t whole = count > 32767 ? std::int16_t(-2) : std::int16_t(count);
+  if (indicator) *indicator = empty ? std::int16_t(kDefinedNull) : cut ? whole : std::int16_t(0);
   if (length) *length = std::uint16_t(std::min<std::size_t>(empty ? 0 : stored, 0xFFFF));
 }
 

@@ -16,6 +16,10 @@ namespace ora {
 
 namespace {
 
+// Oracle errors the library reports with success with information.
+constexpr int kCompiledWithErrors = 24344;
+constexpr int kValueCut = 24345;
+
 // A text handed to the library, which reads it only.
 OraText* Text(std::string& s) { return reinterpret_cast<OraText*>(s.data()); }
 
@@ -99,7 +103,9 @@ TOraStatusInfo TOCIConnection::ReadStatus(std::uint8_t callStyle, sword status) 
     info.code = GetOraError(status, info.message, GetErrorHandle());
     info.message = TrimRight(info.message);
     lastErrorCode_ = info.code;
-    if (status == OCI_SUCCESS_WITH_INFO && info.code != 24344) return info;
+    // Success with information is raised only when the result is wrong: a block that failed to
+    // compile (24344), a value cut to fit its buffer (24345).
+    if (status == OCI_SUCCESS_WITH_INFO && info.code != kCompiledWithErrors && info.code != kValueCut) return info;
   } else {
     CheckOCI();
   }

@@ -226,6 +226,19 @@ void TOCIRecordSet::CompleteRecord(std::uint8_t* record, std::uint8_t* slots) {
   }
 }
 
+void TOCIRecordSet::CheckNotCut(void* record) const {
+  // The library says so in the column's indicator: the value's whole length, or -2 when that is
+  // too long to tell. Objects and LONG columns give their indicators otherwise.
+  for (const TColumn& col : columns_) {
+    if (col.kind == TColumnKind::Long || col.kind == TColumnKind::Object) continue;
+    const sb2 indicator = da::ReadValue<sb2>(Indicator(record, col.fieldNo));
+    if (indicator > 0 || indicator == -2)
+      RaiseError("The client library cut the value of column " + FieldAt(col.fieldNo).Name + " (" +
+                 (indicator > 0 ? std::to_string(indicator) : std::string("more than 32767")) +
+                 " bytes) to fit its buffer");
+  }
+}
+
 void TOCIRecordSet::CompleteHandle(const da::TFieldDesc& field, void* value, bool isNull) {
   // A LOB's content is on the server; a cached value is read now unless reading is deferred (a
   // file only when it exists, opened and closed around the read).
@@ -286,6 +299,7 @@ bool TOCIRecordSet::FetchArray() {
     definedFor_ = block;
     n = FetchWithCallbacks([&] { return c->Fetch(rows, OCI_FETCH_NEXT, 0); });
     fillingBlock_ = nullptr;
+    for (int i = 0; i < n; ++i) CheckNotCut(record(i));
     if (complete)
       for (int i = 0; i < n; ++i) CompleteRecord(record(i), slotsOf(i));
   } catch (...) {
@@ -415,7 +429,10 @@ bool TOCIRecordSet::FetchRowInto(bool fetchBack, ub2 orientation, sb4 offset) {
     status = FetchWithCallbacks([&] { return c->FetchPiece(orientation, offset); });
     if (status == OCI_NEED_DATA) status = FetchLongPieces(record, orientation, offset);
     fillingItem_ = nullptr;
-    if (status == OCI_SUCCESS) CompleteRecord(record, slots);
+    if (status == OCI_SUCCESS) {
+      CheckNotCut(record);
+      CompleteRecord(record, slots);
+    }
   } catch (...) {
     fillingItem_ = nullptr;
     if (HasComplexFields()) FreeComplexFields(record, true);

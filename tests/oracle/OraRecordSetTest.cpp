@@ -235,6 +235,37 @@ TEST_P(RecordSetStyles, AColumnLongerThanARecordFieldHoldsIsRefusedBeforeAnyDefi
   }
 }
 
+TEST_P(RecordSetStyles, AValueTheLibraryCutIsAnErrorNeverTheValue) {
+  // Described one byte long, holding ten: the library copies what fits and says it cut the value,
+  // by its status (ORA-24345) or, at the end of the rows, only by the column's indicator.
+  ASSERT_EQ(fake_.exec("CREATE TABLE cut(n NUMBER(4), s VARCHAR2(1));"
+                       "INSERT INTO cut VALUES (1, 'x'), (2, 'abcdefghij');"),
+            0);
+  const char* const byStatus = "ORA-24345: A Truncation or null fetch error occurred";
+  const char* const byIndicator = "The client library cut the value of column S (10 bytes) to fit its buffer";
+  const struct {
+    const char* name;
+    int fetchRows;
+    bool scrollable;  // one row at a time
+    const char* message;
+    int kept;  // rows read before the cut one
+  } cases[] = {
+      {"in a whole block", 1, false, byStatus, 1},
+      {"in the last block", 25, false, byIndicator, 0},
+      {"one row at a time", 25, true, byIndicator, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.scrollable && GetParam() == OCI73) continue;  // the old interface has no scrollable cursor
+    auto rs = RecordSet("select n, s from cut order by n", c.fetchRows);
+    rs->GetOCICommand()->SetProp(prScrollable, Variant(c.scrollable));
+    rs->Open();
+    EXPECT_EQ(MessageOf([&] { ReadAll(*rs); }), c.message);
+    EXPECT_EQ(rs->GetRecordCount(), c.kept) << "no row of the cut value is kept";
+    rs->Close();
+  }
+}
+
 TEST_F(RecordSetTest, OneWayReadingKeepsOnlyTheLatestBlockInOneReusedBlock) {
   auto rs = RecordSet("select n, s from t order by n");
   rs->SetProp(da::prUniDirectional, Variant(true));

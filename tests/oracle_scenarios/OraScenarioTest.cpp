@@ -242,6 +242,24 @@ void ConnectionDroppedDuringAFetch(TScenario& s) {
   EXPECT_EQ(ReadRows(*again).ids.size(), 60u);
 }
 
+// A value longer than its column is described, which the client library cuts to fit: an error,
+// never the first byte shown as the value.
+void ACutValueIsRefused(TScenario& s) {
+  const std::string sql = s.backend.CutColumnQuery();
+  s.Connect();
+  auto rs = std::unique_ptr<TOCIRecordSet>(static_cast<TOCIRecordSet*>(s.connection.CreateRecordSet().release()));
+  rs->SetSQL(sql);
+  rs->Open();
+  std::string message = "(nothing raised)";
+  try {
+    rs->SetToBegin();
+    rs->GetNextRecord(nullptr);
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, "The client library cut the value of column S (10 bytes) to fit its buffer");
+}
+
 struct ScenarioCase {
   const char* name;
   void (*run)(TScenario&);
@@ -255,6 +273,7 @@ const ScenarioCase kScenarios[] = {
     {"LobWrittenAndReadBack", &LobWrittenAndReadBack},
     {"LobReadLongerThanSentIsRefused", &LobReadLongerThanSentIsRefused},
     {"QueryInFetches", &QueryInFetches},
+    {"ACutValueIsRefused", &ACutValueIsRefused},
     {"ConnectionDroppedDuringAFetch", &ConnectionDroppedDuringAFetch},
 };
 

@@ -76,6 +76,10 @@ class TStandInBackend : public TScenarioBackend {
     fake_.fail("OCIStmtFetch", fetchCall, 3113, "ORA-03113: end-of-file on communication channel");
   }
   void OverstateLobReads(int bytes) override { fake_.set("lie_lengths", std::to_string(bytes).c_str()); }
+  std::string CutColumnQuery() override {
+    EXPECT_EQ(fake_.exec("CREATE TABLE cut(s VARCHAR2(1)); INSERT INTO cut VALUES ('abcdefghij');"), 0);
+    return "select s from cut";
+  }
 
  private:
   std::unique_ptr<testing::FakeOciHome> home_;
@@ -114,6 +118,11 @@ class TNetBackend : public TScenarioBackend {
   void OverstateLobReads(int bytes) override {
     options_.lobReadOverstatement = std::uint32_t(bytes);
     Listen();
+  }
+  std::string CutColumnQuery() override {
+    options_.dualTextDescribedSize = 1;
+    Listen();
+    return "select 'abcdefghij' s from dual";
   }
 
  private:

@@ -34,6 +34,9 @@ class TScenarioBackend {
   virtual void DropConnectionDuringFetch(int fetchCall, int rowsPerFetch) = 0;
   // Every LOB read from now on says it gave `bytes` more than it did (set before connecting).
   virtual void OverstateLobReads(int bytes) = 0;
+  // A query whose one column S is described 1 byte long and holds 'abcdefghij' (set up before
+  // connecting).
+  virtual std::string CutColumnQuery() = 0;
 };
 
 enum class Backend { StandIn, Net };

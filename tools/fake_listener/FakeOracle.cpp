@@ -591,7 +591,8 @@ std::optional<Bytes> FakeOracleService::Parse(Cursor& c, const std::string& sql)
         cells.push_back(NumberCell(expr));
       } else if (expr.size() >= 2 && expr.front() == '\'' && expr.back() == '\'') {
         const std::string value = expr.substr(1, expr.size() - 2);
-        col = {alias.empty() ? value : alias, 1, std::uint32_t(value.size())};
+        const std::uint32_t described = options_.dualTextDescribedSize;
+        col = {alias.empty() ? value : alias, 1, described ? described : std::uint32_t(value.size())};
         cells.push_back(TextCell(value));
       } else if (lower == "sysdate") {
         col = {"SYSDATE", 12, 7};

@@ -89,6 +89,8 @@ struct FakeOracleOptions {
   std::map<std::string, std::string> lobs;
   // Every dbms_lob.read that sends bytes says it sent this many more.
   std::uint32_t lobReadOverstatement = 0;
+  // The texts of "select '...' from dual" are described this many bytes long (0: their length).
+  std::uint32_t dualTextDescribedSize = 0;
   // The fake closes the connection in the middle of the fetch reply that would carry this row
   // (counted from 1 over the cursor's rows), right after the rows before it; 0: never.
   std::uint64_t hangUpAtRow = 0;
