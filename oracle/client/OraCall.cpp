@@ -575,6 +575,8 @@ int GetOraErrorCode(sword status, OCIError* errhp) {
   return GetOraError(status, message, errhp);
 }
 
+const char* LastFailedCall() { return tFailedCall; }
+
 void Check(sword status, OCIError* errhp) {
   if (status == OCI_SUCCESS) return;
   std::string message;

@@ -126,6 +126,9 @@ int GetOraError(sword status, std::string& message, OCIError* errhp = nullptr);
 int GetOraErrorCode(sword status, OCIError* errhp = nullptr);
 // Nothing for OCI_SUCCESS and OCI_SUCCESS_WITH_INFO; otherwise raises EOraError.
 void Check(sword status, OCIError* errhp = nullptr);
+// The entry point whose status the calling thread last saw be a failure, or nullptr: a failure
+// the library gives no text for still names its call. Read it before the next call of the table.
+const char* LastFailedCall();
 
 [[noreturn]] void OCINotLinked();
 // The library's export of that name, or nullptr.

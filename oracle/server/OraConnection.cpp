@@ -95,10 +95,15 @@ TOraStatusInfo TOCIConnection::ReadStatus(std::uint8_t callStyle, sword status) 
   TOraStatusInfo info;
   if (callStyle == OCI73) {
     if (status == -9) status = -1;
+    const char* failedCall = LastFailedCall();  // before the text is asked for, itself a call
     char buffer[513] = {};
     oerhms(lda_.get(), static_cast<sb2>(status), reinterpret_cast<OraText*>(buffer), 512);
     info.message = TrimRight(std::string(buffer, ::strnlen(buffer, 512)));
     info.code = status < 0 ? -status : status;
+    // A failure the library gives no text for says which call failed and how.
+    if (info.message.empty())
+      info.message = std::string(failedCall ? failedCall : "A call of the client library") + " failed with status " +
+                     std::to_string(status) + "; the client library gave no error text";
   } else if (callStyle == OCI80) {
     info.code = GetOraError(status, info.message, GetErrorHandle());
     info.message = TrimRight(info.message);

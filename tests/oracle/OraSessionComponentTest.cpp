@@ -162,23 +162,44 @@ TEST_F(OraSessionComponentTest, ATransactionEndedOnTheServerIsNoLongerOpen) {
 }
 
 TEST_F(OraSessionComponentTest, AFailureWithoutErrorTextNamesTheCallAndItsStatus) {
-  session_->SetConnected(true);
-  for (const char* records : {"none", "bare"}) {
-    SCOPED_TRACE(records);
-    fake_.set("error_records", records);
-    fake_.fail("OCIStmtExecute", 1, 942, "");
-    try {
-      session_->ExecSQL("insert into items (id) values (1)");
-      ADD_FAILURE() << "the failed call was not reported";
-    } catch (const EOraError& e) {
-      EXPECT_STREQ(e.what(), "OCIStmtExecute failed with status -1 (OCI_ERROR); the client library gave no error text");
-      EXPECT_EQ(e.ErrorCode(), 1);
+  const struct {
+    const char* name;
+    bool oldInterface;
+    const char* entry;  // the call that fails
+    const char* message;
+    int code;
+  } cases[] = {
+      {"handle interface", false, "OCIStmtExecute",
+       "OCIStmtExecute failed with status -1 (OCI_ERROR); the client library gave no error text", 1},
+      // The old interface's status is the error's number.
+      {"old interface", true, "oexn", "oexn failed with status -942; the client library gave no error text", 942},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.oldInterface) {
+      session_->SetConnected(false);
+      Reload(testing::Variant::WithOldInterface);
+      session_->Options().SetUseOCI7(true);
+      ASSERT_EQ(fake_.exec("CREATE TABLE items(id NUMBER(10), name VARCHAR2(30));"), 0);
     }
+    session_->SetConnected(true);
+    for (const char* records : {"none", "bare"}) {
+      SCOPED_TRACE(records);
+      fake_.set("error_records", records);
+      fake_.fail(c.entry, 1, 942, "");
+      try {
+        session_->ExecSQL("insert into items (id) values (1)");
+        ADD_FAILURE() << "the failed call was not reported";
+      } catch (const EOraError& e) {
+        EXPECT_STREQ(e.what(), c.message);
+        EXPECT_EQ(e.ErrorCode(), c.code);
+      }
+    }
+    fake_.set("error_records", "");
+    EXPECT_TRUE(session_->Connected());
+    session_->ExecSQL("insert into items (id) values (2)");  // the session goes on
+    EXPECT_EQ(fake_.Query("SELECT count(*) FROM items"), "1");
   }
-  fake_.set("error_records", "");
-  EXPECT_TRUE(session_->Connected());
-  session_->ExecSQL("insert into items (id) values (2)");  // the session goes on
-  EXPECT_EQ(fake_.Query("SELECT count(*) FROM items"), "1");
 }
 
 TEST_F(OraSessionComponentTest, AStatementErrorKeepsTheSession) {

@@ -22,7 +22,8 @@
 //                                calls even when bind callbacks are registered),
 //                                "lob_reads_empty" ("1": every LOB read gives no bytes);
 //                                "error_records" ("none": a failed call leaves no error record;
-//                                "bare": its record has neither error number nor text);
+//                                "bare": its record has neither error number nor text; either:
+//                                the old interface's oerhms gives an empty text);
 //                                "type:<NAME>" an object type ("OBJECT(A VARCHAR2(10), B NUMBER,
 //                                C OTHER_T, D REF X_T)" with " NOT FINAL" or not, "TABLE OF
 //                                <type>", "VARRAY(n) OF <type>"), "objtable:<TABLE>" the type of

@@ -153,6 +153,12 @@ FAKEOCI_OCI7 sword oerhms(CdaDef* lda, sb2 rcode, OraText* buf, sword bufsiz) {
   Enter("oerhms", "rc=" + std::to_string(rcode));
   std::lock_guard<std::recursive_mutex> lock(EngineLock());
   (void)lda;
+  // "error_records" "none" or "bare": the failure has no text.
+  const std::string records = Setting("error_records");
+  if (records == "none" || records == "bare") {
+    if (buf && bufsiz > 0) *buf = 0;
+    return 0;
+  }
   const int code = rcode < 0 ? -rcode : rcode;
   auto it = State().texts.find(code);
   char prefix[16];
