@@ -17,6 +17,7 @@
 
 #include "app/core/SchCommon.h"
 #include "app/core/SchemeFile.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace schtest {
@@ -108,20 +109,6 @@ inline pid_t StartProgram(const testsupport::ScratchFolder& dir, const std::stri
   }
   if (fileSizeLimit > 0) ::close(pipe[0]), ::close(pipe[1]);
   return program;
-}
-
-// The program's wait status once it ended within the deadline; -1 when it did not (it is then
-// killed, so that nothing stays behind).
-inline int WaitForExit(pid_t pid, std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  do {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  } while (std::chrono::steady_clock::now() < end);
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  return -1;
 }
 
 // Whether file holds text within the deadline.

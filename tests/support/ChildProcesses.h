@@ -1,7 +1,9 @@
 #pragma once
 // Whether a process of a test's stand-in program has ended: no such process, or a zombie left
-// for a parent that does not reap it (an orphan under a container's init).
+// for a parent that does not reap it (an orphan under a container's init); the wait for a test's
+// own child to end.
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
@@ -41,6 +43,20 @@ inline pid_t WaitForPidFile(const std::string& file,
     return pid > 0;
   }, limit, "a pid in " + file);
   return pid;
+}
+
+// A child's wait status once it ended within the deadline; -1 when it did not (it is then
+// killed, so that nothing stays behind).
+inline int WaitForExit(pid_t pid, std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  do {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < end);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return -1;
 }
 
 }  // namespace schtest
