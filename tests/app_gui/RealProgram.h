@@ -1,7 +1,8 @@
 #pragma once
 // The program itself, started as a user starts it (from the build tree, its data in private XDG
 // folders under a scratch folder, no desktop: offscreen), for tests that attack it from outside:
-// signals, a kill, a second instance, a full disk. Every wait has a deadline.
+// signals, a kill, a second instance, a full disk. Every wait has a deadline (WaitForExit of
+// tests/support/ChildProcesses.h waits for the program to end).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -65,7 +66,7 @@ inline void CopyInBackground(int readEnd, int writeEnd, const std::string& out) 
     }
     ::_exit(0);
   }
-  ::waitpid(middle, nullptr, 0);
+  WaitForExit(middle, testsupport::kPatience, "the output copier's first process to hand it over");
 }
 
 // Starts the program with its data under dir, its output and errors into out. With a file-size
