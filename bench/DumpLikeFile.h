@@ -1,38 +1,32 @@
 #pragma once
 // A dump-like input file for the compression benchmarks, made once per benchmark program in a
-// temporary folder that goes with it: records in the manner of an export dump (table markers, row
-// headers with binary length bytes, growing keys, names from a small vocabulary, dates, amounts
-// and now and then free text), so that deflate finds what it finds in a real dump.
-// ORASCHEME_BENCH_DUMP_MIB sets its size in MiB.
-#include <unistd.h>
-
+// temporary folder under TMPDIR that goes with it (bench/TempFolder.h): records in the manner of
+// an export dump (table markers, row headers with binary length bytes, growing keys, names from a
+// small vocabulary, dates, amounts and now and then free text), so that deflate finds what it
+// finds in a real dump. ORASCHEME_BENCH_DUMP_MIB sets its size in MiB. The folder, and whether its
+// file system is memory or disk, is said on stderr as it is made and by Where() for the output.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <system_error>
+
+#include "bench/TempFolder.h"
 
 namespace bench {
 
 class DumpLikeFile {
  public:
-  explicit DumpLikeFile(std::uint64_t defaultMiB) {
-    std::string pattern = "/tmp/orascheme-bench-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
+  explicit DumpLikeFile(std::uint64_t defaultMiB) : folder_("orascheme-bench-") {
     const char* mib = std::getenv("ORASCHEME_BENCH_DUMP_MIB");
     size_ = std::uint64_t(mib ? std::atoll(mib) : defaultMiB) << 20;
+    std::fprintf(stderr, "*** the files are %s (TMPDIR chooses the folder)\n", Where().c_str());
     Generate();
   }
-  ~DumpLikeFile() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string path(const char* name) const { return (dir_ / name).string(); }
+  std::string path(const char* name) const { return folder_.path(name); }
   std::uint64_t size() const { return size_; }
+  std::string Where() const { return folder_.Where(); }
 
  private:
   // Records in the manner of an export dump: table markers, row headers with length bytes,
@@ -81,7 +75,7 @@ class DumpLikeFile {
     if (std::fclose(f) != 0) throw std::runtime_error("cannot write the dump file");
   }
 
-  std::filesystem::path dir_;
+  TempFolder folder_;
   std::uint64_t size_ = 0;
 };
 

@@ -3,15 +3,17 @@
 // deflate data as ours) on the same file, each measured in the same iteration as ours, and the
 // peak memory of this process.
 //
-// The file is generated in /tmp (ORASCHEME_BENCH_DUMP_MIB sets its size, 1024 by default) and
-// removed at exit. Our functions flush their output to disk before renaming it into place;
-// the references are therefore timed both bare and followed by a sync of their output file.
+// The file is generated in a folder under TMPDIR, /tmp when unset (ORASCHEME_BENCH_DUMP_MIB sets its
+// size, 1024 by default), and removed at exit. Our functions flush their output to disk before
+// renaming it into place; the references are therefore timed both bare and followed by a sync of
+// their output file. Each row's label says where the files are and whether that is a memory file
+// system (tmpfs, where a sync costs nothing) or a disk.
 // Compression's counters: vs_<peer> and vs_<peer>_sync are the peer's time divided by ours (1.0 = equal, above
 // 1 = faster); size_vs_gzip is our file's size over gzip's; cores is the number of cores our
 // compression used (the row "one_core" runs on one core); max_rss_MiB is this process's peak
 // resident memory so far. Expansion's counters are described at BM_Expand. Three repetitions
 // give min, median and max of each figure. Without pigz or igzip on PATH their counters are left
-// out, with a message.
+// out, said on stderr and in the row's label.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -37,6 +39,7 @@
 #include <vector>
 
 #include "bench/DumpLikeFile.h"
+#include "bench/Peers.h"
 #include "bench/Repetitions.h"
 #include "foundation/files/CompressedFile.h"
 #include "foundation/files/ParallelDeflate.h"
@@ -65,7 +68,7 @@ void Shell(const std::string& command) {
 }
 
 bool HavePigz() {
-  static const bool have = std::system("command -v pigz >/dev/null 2>&1") == 0;
+  static const bool have = bench::OnPath("pigz");
   return have;
 }
 
@@ -106,7 +109,9 @@ void OnCores(bool oneCore, const std::function<void()>& work) {
 void BM_Compress(benchmark::State& state, bool oneCore) {
   const std::string in = Files().path("dump.dmp"), gz = Files().path("dump.gz"), pz = Files().path("dump.pigz"),
                     out = Files().path("dump.olvek");
-  if (!oneCore && !HavePigz()) std::fprintf(stderr, "pigz is not installed: its comparison is skipped\n");
+  std::string label = Files().Where();
+  if (!oneCore && !HavePigz()) label += "; " + bench::SayMissing("pigz", "no vs_pigz");
+  state.SetLabel(label);
   unsigned cores = 0;
   for (auto _ : state) {
     const PeerTime gzip = RunPeer("gzip -6 -c '" + in + "' > '" + gz + "'", gz);
@@ -167,7 +172,7 @@ ProcessTime RunProcess(const std::vector<std::string>& argv, const std::string& 
 }
 
 bool HaveIgzip() {
-  static const bool have = std::system("command -v igzip >/dev/null 2>&1") == 0;
+  static const bool have = bench::OnPath("igzip");
   return have;
 }
 
@@ -217,7 +222,9 @@ void BM_Expand(benchmark::State& state) {
                     gz = Files().path("dump.olvek.gz"), peerOut = Files().path("dump.peer");
   if (!std::filesystem::exists(in)) olv::CompressFile(dump, in);
   WriteGzipOfOurs(in, dump, gz);
-  if (!HaveIgzip()) std::fprintf(stderr, "igzip is not installed: its comparison is skipped\n");
+  std::string label = Files().Where();
+  if (!HaveIgzip()) label += "; " + bench::SayMissing("igzip", "no *_vs_igzip");
+  state.SetLabel(label);
   int turn = 0;
   for (auto _ : state) {
     ProcessTime igzip, gzip;

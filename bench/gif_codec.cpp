@@ -1,7 +1,8 @@
 // GIF decoding and encoding against giflib, in the same run on the same pictures: 1920 x 1080,
 // 8 bits, photo-like (smooth shading with grain) and flat (a few large areas). Colour reduction
 // (octree, Floyd-Steinberg, 256 colours) of a 1-megapixel picture against ImageMagick's
-// `convert -colors 256` as a whole process (skipped when ImageMagick is not installed).
+// `convert -colors 256` as a whole process, on files in a folder under TMPDIR (skipped, saying so
+// in its row and on stderr, when ImageMagick is not installed).
 // Counters: vs_giflib / vs_convert are the peer's time divided by ours (above 1 = we are faster);
 // size_vs_giflib is our LZW output size divided by giflib's.
 // Both coders run on the heap as the program sets it up (olv::KeepFreedMemory) and each does one
@@ -21,6 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/Peers.h"
+#include "bench/TempFolder.h"
 #include "foundation/base/HeapPolicy.h"
 #include "widgets/gif/ColorReduction.h"
 #include "widgets/gif/GIFImage.h"
@@ -163,7 +166,7 @@ std::string Convert() {
 void BM_ReduceColors(benchmark::State& state) {
   const std::string convert = Convert();
   if (convert.empty()) {
-    state.SkipWithError("ImageMagick's convert is not installed");
+    state.SkipWithError(bench::SayMissing("ImageMagick's convert", "the colour reduction's comparison is skipped").c_str());
     return;
   }
   constexpr int w = 1000, h = 1000;
@@ -178,8 +181,8 @@ void BM_ReduceColors(benchmark::State& state) {
       row[3 * x + 2] = static_cast<uint8_t>((x + y) / 8 + ((seed >> 20) & 7));
     }
   }
-  const std::string dir = "/tmp/orascheme-bench-gif-" + std::to_string(getpid());
-  const std::string in = dir + ".ppm", out = dir + ".gif";
+  const bench::TempFolder folder("orascheme-bench-gif-");
+  const std::string in = folder.path("in.ppm"), out = folder.path("out.gif");
   {
     FILE* f = std::fopen(in.c_str(), "wb");
     std::fprintf(f, "P6\n%d %d\n255\n", w, h);
@@ -205,8 +208,6 @@ void BM_ReduceColors(benchmark::State& state) {
       if (std::system(cmd.c_str()) != 0) state.SkipWithError("convert failed");
     });
   }
-  std::remove(in.c_str());
-  std::remove(out.c_str());
   state.counters["vs_convert"] = theirs / ours;
 }
 

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "bench/AllocationCounter.h"
+#include "bench/TempFolder.h"
 #include "dataaccess/VtAccess.h"
 #include "oracle/client/OraCall.h"
 #include "oracle/server/OraConnection.h"
@@ -60,9 +61,6 @@ constexpr const char* kQuery = "select n, s, t, d from big";
 // databases.
 struct Setup {
   Setup() {
-    char folder[] = "/tmp/orabenchXXXXXX";
-    if (!::mkdtemp(folder)) Fail("no scratch folder");
-    root = folder;
     ::setenv("ORASCHEME_REGISTRY_DIR", (root / "registry").c_str(), 1);
     ::setenv(ora::kOCIDllEnvVar, (std::filesystem::path(FAKEOCI_DIR) / "libfakeoci9.so").c_str(), 1);
     ora::OCIInit();
@@ -79,12 +77,11 @@ struct Setup {
   ~Setup() {
     connection.Disconnect();
     sqlite3_close(db);
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
   std::size_t Calls() const { return fake.Lines().size(); }
 
-  std::filesystem::path root;
+  bench::TempFolder folder{"orascheme-bench-fetch-"};  // its settings store
+  std::filesystem::path root = folder.dir();
   FakeOciControl fake;
   ora::TOCIConnection connection;
   sqlite3* db = nullptr;

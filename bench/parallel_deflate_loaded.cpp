@@ -6,7 +6,8 @@
 //
 // Ours is the compression stream over the input file writing a plain zlib stream to a file, as
 // CompressFile does apart from its header and the final sync; pigz runs with -z (zlib format).
-// The input is generated in /tmp (ORASCHEME_BENCH_DUMP_MIB sets its size, 256 by default);
+// The input is generated in a folder under TMPDIR, /tmp when unset (ORASCHEME_BENCH_DUMP_MIB sets
+// its size, 256 by default), which each row's label names with its kind of file system;
 // ORASCHEME_BENCH_CORES sets how many cores both are pinned to (4 by default, the first ones
 // this process may use).
 //
@@ -14,7 +15,7 @@
 // cpu_x_pigz, busy_cores and busy_cores_pigz (CPU time over wall time), peak_MiB and
 // peak_MiB_pigz (each child's peak resident memory), size_x_pigz, and load1 (the machine's
 // one-minute load average when the pair started: the machine is shared). Five repetitions give
-// min, median and max of each. Without pigz the benchmark is skipped with a message.
+// min, median and max of each. Without pigz the rows are skipped, saying why (and on stderr).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include "bench/DumpLikeFile.h"
+#include "bench/Peers.h"
 #include "bench/Repetitions.h"
 #include "foundation/base/HeapPolicy.h"
 #include "foundation/files/PosixFile.h"
@@ -192,11 +194,12 @@ bool ExpandsToInput(const std::string& packed, const std::string& input) {
 
 void BM_CompressAgainstPigz(benchmark::State& state, bool busyNeighbour) {
   if (::access(kPigz, X_OK) != 0) {
-    state.SkipWithError("pigz is not installed");
+    state.SkipWithError(bench::SayMissing(kPigz, "the comparison against it is skipped").c_str());
     return;
   }
   static int pairs = 0;
   const std::string in = Files().path("dump.dmp"), ours = Files().path("ours.zz"), pigz = Files().path("pigz.zz");
+  state.SetLabel(Files().Where());
   const cpu_set_t cores = Cores();
   Run o, p;
   double load = 0;

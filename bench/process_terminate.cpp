@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/TempFolder.h"
 #include "platform/Process.h"
 
 namespace {
@@ -23,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string fakeCmd() {
   if (const char* p = std::getenv("ORASCHEME_FAKE_CMD")) return p;
-  return (fs::path(__FILE__).parent_path().parent_path() / "tools" / "fake_cmd.sh").string();
+  return ORASCHEME_SOURCE_DIR "/tools/fake_cmd.sh";
 }
 
 bool gone(pid_t pid) {
@@ -36,12 +37,8 @@ bool gone(pid_t pid) {
 
 void BM_TerminateFamily(benchmark::State& state) {
   const bool ignoreTerm = state.range(0) != 0;
-  char tmpl[] = "/tmp/orascheme-bench-XXXXXX";
-  if (!::mkdtemp(tmpl)) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  const fs::path pidFile = fs::path(tmpl) / "gc.pid";
+  const bench::TempFolder folder("orascheme-bench-");
+  const fs::path pidFile = folder.path("gc.pid");
   double worst = 0;
   for (auto _ : state) {
     fs::remove(pidFile);
@@ -54,21 +51,30 @@ void BM_TerminateFamily(benchmark::State& state) {
       state.SkipWithError(p->startError().c_str());
       break;
     }
-    while (!fs::exists(pidFile)) std::this_thread::sleep_for(2ms);
-    pid_t grandchild = -1;
-    std::ifstream(pidFile) >> grandchild;
+    // Each wait gives up after 10 s: far beyond what it takes, so only a fault reaches it.
+    pid_t grandchild = 0;
+    for (const auto until = Clock::now() + 10s; grandchild <= 0 && Clock::now() < until; std::this_thread::sleep_for(2ms))
+      std::ifstream(pidFile) >> grandchild;
+    if (grandchild <= 0) {
+      state.SkipWithError("the grandchild did not start within 10 s");
+      break;
+    }
 
     const auto start = Clock::now();
     p->terminate(plat::kExitTerminatedByUser);
     const int code = p->wait();
-    while (!gone(grandchild)) std::this_thread::yield();
+    while (!gone(grandchild) && Clock::now() < start + 10s) std::this_thread::yield();
+    if (!gone(grandchild)) {
+      ::kill(grandchild, SIGKILL);
+      state.SkipWithError("the grandchild outlived terminate by 10 s");
+      break;
+    }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
     worst = std::max(worst, seconds);
     if (code != plat::kExitTerminatedByUser) state.SkipWithError("wrong exit code");
   }
   state.counters["worst_ms"] = worst * 1000;
-  fs::remove_all(tmpl);
 }
 BENCHMARK(BM_TerminateFamily)->Arg(0)->Arg(1)->ArgName("ignores_sigterm")->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -3,7 +3,9 @@
 // alternately in the same run. Every launch is a fresh process in a home of the run's own (so no
 // settings or schemes of the person running it), reporting its first frame through the hook in
 // app/gui/FirstShowReport.h; it is ended once idle. BM_StartUp/offscreen runs both with
-// QT_QPA_PLATFORM=offscreen; BM_StartUp/xvfb on an X server of the run's own, when Xvfb is installed.
+// QT_QPA_PLATFORM=offscreen; BM_StartUp/xvfb on an X server of the run's own, when Xvfb is installed
+// (without it, or when it does not start, that row is skipped with the reason, also on stderr).
+// The home is a folder under TMPDIR (/tmp when unset).
 // Counters (medians over the launches): ours_ms and peer_ms from launch to first frame;
 // vs_minimal = ours_ms / peer_ms (goal: at most 1.5); ours_cpu_ms and peer_cpu_ms, the processor
 // time the start took (all threads; less swayed by the machine's load than the clock), and their
@@ -34,6 +36,8 @@
 #include <vector>
 
 #include "app/gui/FirstShowReport.h"
+#include "bench/Peers.h"
+#include "bench/TempFolder.h"
 
 namespace {
 
@@ -46,16 +50,11 @@ constexpr int kShowTimeoutMs = 20000;
 // A home of its own for the run, removed at its end.
 struct ScratchHome {
   ScratchHome() {
-    char pattern[] = "/tmp/orascheme-startup-XXXXXX";
-    if (const char* made = ::mkdtemp(pattern)) dir = made;
     for (const char* sub : {"/config", "/data", "/cache", "/run"}) fs::create_directories(dir + sub);
     fs::permissions(dir + "/run", fs::perms::owner_all, fs::perm_options::replace);
   }
-  ~ScratchHome() {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-  std::string dir;
+  bench::TempFolder folder{"orascheme-startup-"};
+  std::string dir = folder.dir().string();
 };
 
 // The launched program's environment: the home above, the display given, the report hook.
@@ -184,11 +183,15 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// An X server of the run's own on a free display; empty when Xvfb is not installed.
+// An X server of the run's own on a free display; without a display, `failure` says why.
 struct XServer {
   XServer() {
     const char* xvfb = "/usr/bin/Xvfb";
-    if (::access(xvfb, X_OK) != 0) return;
+    if (::access(xvfb, X_OK) != 0) {
+      failure = bench::SayMissing("Xvfb", "BM_StartUp/xvfb, the start on an X server, is skipped");
+      return;
+    }
+    failure = "Xvfb did not start within 10 s: BM_StartUp/xvfb is skipped";
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     pid = Spawn({xvfb, "-displayfd", std::to_string(kReportFd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
@@ -199,6 +202,7 @@ struct XServer {
     if (pid > 0 && ::poll(&p, 1, 10000) == 1 && ::read(fds[0], number, sizeof number - 1) > 0)
       display = ":" + std::to_string(std::atoi(number));
     ::close(fds[0]);
+    if (display.empty()) std::fprintf(stderr, "*** %s\n", failure.c_str());
   }
   ~XServer() {
     if (pid <= 0) return;
@@ -207,13 +211,14 @@ struct XServer {
   }
   pid_t pid = -1;
   std::string display;
+  std::string failure;
 };
 
 void BM_StartUp(benchmark::State& state, bool onXvfb) {
   std::optional<XServer> x;
   if (onXvfb) {
     x.emplace();
-    if (x->display.empty()) return state.SkipWithError("Xvfb is not installed or did not start");
+    if (x->display.empty()) return state.SkipWithError(x->failure.c_str());
   }
   const char* other = std::getenv("ORASCHEME_STARTUP_EXE");
   const std::string ourExe = other && *other ? other : ORASCHEME_EXE;

@@ -361,7 +361,7 @@ TEST_F(DataModuleOracleTest, TheWayToTheDatabaseIsNeverSwitchedUnderAConnection)
   }
   fake.delay("OCIStmtExecute", 0);
   fake.release();
-  run.join();
+  testsupport::JoinWithin(run, "the released script");
   EXPECT_EQ(fake.Query("SELECT state FROM runs"), "held");
 
   // A run through the network client waits for the run that holds the client library.
@@ -371,8 +371,8 @@ TEST_F(DataModuleOracleTest, TheWayToTheDatabaseIsNeverSwitchedUnderAConnection)
   std::thread waiting([&] { session->RunScript({"SCOTT", "TIGER", server}, "alter session set nls_language = 'second'"); });
   fake.delay("OCIStmtExecute", 0);
   fake.release();
-  holding.join();
-  waiting.join();
+  testsupport::JoinWithin(holding, "the released script");
+  testsupport::JoinWithin(waiting, "the script that waited for the client library");
   EXPECT_EQ(fake.Query("SELECT state FROM runs"), "first");
   EXPECT_TRUE(options.events->WaitFor("call71:32800:alter session set nls_language = 'second'"));
   session->RunScript({"scott", "tiger", "orcl"}, "update runs set state = 'held'");

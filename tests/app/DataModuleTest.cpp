@@ -18,6 +18,7 @@
 #include "app/core/DMSession.h"
 #include "app/core/SchDM.h"
 #include "tests/support/FakeDMLink.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ TEST(DMSessionTest, TwoRunsAsTwoUsersEachExecuteOnTheirOwnConnection) {
       [&] {
         auto link = std::make_unique<FakeLink>(log);
         link->onExec = [&, first = true](FakeLink&, const std::string&) mutable {
-          if (first) bothConnected.arrive_and_wait();
+          if (first) testsupport::ArriveAndWait(bothConnected, "the other script's first statement");
           first = false;
         };
         return link;

@@ -228,8 +228,8 @@ TEST_F(OracleRunTest, TheExpandedCopyOfARunningImportSurvivesAnotherStart) {
   host.Start(file);
   RunUntilNotice(sch::kSchemeRunRecorded);
   std::string report;
-  while ((report = Get(dir / "report")).find("dump_size=") == std::string::npos)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return (report = Get(dir / "report")).find("dump_size=") != std::string::npos; },
+                                     "the stand-in imp's report of the dump it reads"));
   const std::string seen = ReportValue(report, "dump");
   ASSERT_TRUE(fs::exists(seen)) << report;
 

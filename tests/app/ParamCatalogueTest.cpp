@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <optional>
 #include <string>
 
 namespace {
@@ -46,12 +48,31 @@ TEST(ParamCatalogue, RowsMatchTheTable) {
   }
 }
 
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Every id in range fills both fields, with a name that is a bare keyword (it is what a scheme
+// file stores and what goes before "=" on an export's command line) and that leads back to the
+// row: to this id, or to the first row of the same name, whose caption the grid then shows.
 TEST(ParamCatalogue, EveryIdInRangeHasNameAndCaption) {
   for (int id = 0; id < sch::ParamCount; ++id) {
     SCOPED_TRACE(id);
-    sch::TParamRec rec = sch::GetParamRec(id);
-    EXPECT_FALSE(rec.Name.empty());
+    sch::TParamRec rec{"stale name", "stale caption"};
+    sch::GetParamRec(id, rec);
+    EXPECT_NE(rec.Name, "stale name");
+    EXPECT_NE(rec.Caption, "stale caption");
+    ASSERT_FALSE(rec.Name.empty());
     EXPECT_FALSE(rec.Caption.empty());
+    EXPECT_EQ(rec.Name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_"), std::string::npos)
+        << rec.Name;
+    const std::optional<int> found = sch::FindParamId(rec.Name);
+    ASSERT_TRUE(found.has_value()) << rec.Name;
+    EXPECT_LE(*found, id);
+    const sch::TParamRec first = sch::GetParamRec(*found);
+    EXPECT_EQ(Upper(first.Name), Upper(rec.Name)) << "found at " << *found;
+    EXPECT_EQ(sch::ParamCaption(rec.Name), first.Caption);
   }
 }
 

@@ -299,7 +299,7 @@ TEST_F(ConcurrentRunsTest, LoadingWhileARunWaitsToReportItsStartDoesNotHang) {
   }
   host.Start(file);
   // The timer has claimed the due scheme and now waits on the main thread with its start notice.
-  while (!main.hasPending()) std::this_thread::yield();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return main.hasPending(); }, "the due scheme's start notice"));
   EXPECT_EQ(host.Load(dir / "other.sch", nullptr).outcome, sch::SchemeHost::LoadOutcome::Loaded);
   EXPECT_EQ(host.FileName(), dir / "other.sch");
   // The old scheme's run goes on unseen and ends; the loaded schemes are not touched.

@@ -50,7 +50,7 @@ class ProbeScheme : public sch::TSchemeObject {
   std::function<void()> stepHook;
   bool DoRun() override {
     if (stepHook) stepHook();
-    if (meet) meet->arrive_and_wait();
+    if (meet) testsupport::ArriveAndWait(*meet, "the other run's step");
     seenLine = ExpandMacros("run ~target~ ~other~");
     // What an expression evaluated in the run sees.
     seenOnThread = olv::CurrentMacros().Expanded("~target~");

@@ -20,6 +20,7 @@
 #include "tests/app/HostTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ TEST_F(ScriptRunTest, TwoRunsAtOnceAsTwoUsersEachRunTheirScriptAsTheirUser) {
   std::latch bothStarted(2);
   links->made = [&](FakeLink& link) {
     link.onExec = [&, first = true](FakeLink&, const std::string&) mutable {
-      if (first) bothStarted.arrive_and_wait();
+      if (first) testsupport::ArriveAndWait(bothStarted, "the other run's first statement");
       first = false;
     };
   };

@@ -18,6 +18,7 @@
 #include "app/gui/SchRunLog.h"
 #include "platform/Dialogs.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/WaitUntil.h"
 
 namespace sch {
 namespace {
@@ -30,6 +31,15 @@ class DialogTest : public ::testing::Test {
     for (const auto& s : boxes.Log())
       if (s.kind != plat::ScriptedDialogs::Shown::Sound) out.push_back(s);
     return out;
+  }
+  // Handles the window's events (the worker's outcome comes through them) until done() holds, or
+  // gives up naming what it waited for.
+  template <class Done>
+  static bool HandleEventsUntil(Done done, const char* what) {
+    return testsupport::WaitUntil([&] {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      return done();
+    }, what);
   }
   void SetUp() override { plat::SetDialogs(&boxes); }
   void TearDown() override { plat::SetDialogs(nullptr); }
@@ -99,7 +109,7 @@ TEST_F(DialogTest, CompressRunsOnAWorkerAndReportsDone) {
   EXPECT_TRUE(form.Busy());
   EXPECT_FALSE(form.SourceBrowseButton()->isEnabled());
   EXPECT_EQ(form.StatusLabel()->text(), "working...");
-  while (!finished) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(HandleEventsUntil([&] { return finished; }, "the compression to finish"));
   EXPECT_EQ(form.StatusLabel()->text(), "done");
   EXPECT_TRUE(form.SourceBrowseButton()->isEnabled());
   EXPECT_TRUE(olv::IsCompressedFile(packed));
@@ -113,7 +123,7 @@ TEST_F(DialogTest, CompressRunsOnAWorkerAndReportsDone) {
   boxes.QueueAnswer(plat::IDYES);
   finished = false;
   form.Do();
-  while (!finished) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(HandleEventsUntil([&] { return finished; }, "the expansion to finish"));
   std::ifstream a(source), b(back);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
 }

@@ -27,6 +27,7 @@
 #include "tests/support/SchemeTestSupport.h"
 #include "tests/app_gui/MainFormTestSupport.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/WaitUntil.h"
 #include "widgets/forms/DesignSize.h"
 #include "widgets/qt/FormLibrary.h"
 #include "widgets/qt/OlvForm.h"
@@ -69,6 +70,12 @@ class MainWindowHints : public schtest::SchemeTest {
     form = std::make_unique<TSchMainForm>(schtest::TestFormOptions(file, dir / "orascheme.ini", mainThread));
   }
   QProgressBar* Gauge() const { return form->statusBar()->findChild<QProgressBar*>(); }
+  // Evaluates text on a worker and waits for it. The worker must not wait for the main thread,
+  // which handles nothing meanwhile; a shutdown sets it free should it wait.
+  void EvaluateOnAWorker(const std::string& text) {
+    std::thread worker([&] { Evaluate(text); });
+    testsupport::JoinWithin(worker, "the worker evaluating " + text, [this] { mainThread.beginShutdown(); });
+  }
   static bool HandleUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 6000 && !done(); ++i) {
       QApplication::processEvents(QEventLoop::AllEvents);
@@ -89,7 +96,7 @@ class MainWindowHints : public schtest::SchemeTest {
 TEST_F(MainWindowHints, HintOnAWorkerThreadShowsOnTheStatusBarOnceTheMainThreadHandlesIt) {
   Open("");
   EXPECT_EQ(library->Screen().HintForm(), form.get());
-  std::thread([] { Evaluate("Hint('Exporting SCOTT', 30, 120)"); }).join();
+  EvaluateOnAWorker("Hint('Exporting SCOTT', 30, 120)");
   EXPECT_EQ(form->statusBar()->currentMessage(), "");  // the worker touched no widget
   EXPECT_EQ(Gauge(), nullptr);
 
@@ -101,11 +108,11 @@ TEST_F(MainWindowHints, HintOnAWorkerThreadShowsOnTheStatusBarOnceTheMainThreadH
   EXPECT_EQ(gauge->value(), 30);
 
   // Text only (-1) keeps the gauge; below -1 takes it away.
-  std::thread([] { Evaluate("Hint('Compressing', -1)"); }).join();
+  EvaluateOnAWorker("Hint('Compressing', -1)");
   QApplication::processEvents();
   EXPECT_EQ(form->statusBar()->currentMessage(), "Compressing");
   EXPECT_EQ(Gauge(), gauge);
-  std::thread([] { Evaluate("Hint('', -2)"); }).join();
+  EvaluateOnAWorker("Hint('', -2)");
   QApplication::processEvents();
   EXPECT_EQ(Gauge(), nullptr);
   EXPECT_EQ(form->statusBar()->currentMessage(), "Compressing");
@@ -113,7 +120,7 @@ TEST_F(MainWindowHints, HintOnAWorkerThreadShowsOnTheStatusBarOnceTheMainThreadH
   // The window that goes away stops being the hint form: a later Hint reaches no freed window.
   form.reset();
   EXPECT_EQ(library->Screen().HintForm(), nullptr);
-  std::thread([] { Evaluate("Hint('Late', 1, 2)"); }).join();
+  EvaluateOnAWorker("Hint('Late', 1, 2)");
   QApplication::processEvents();
 }
 

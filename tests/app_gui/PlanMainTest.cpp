@@ -19,6 +19,7 @@
 #include "platform/Dialogs.h"
 #include "platform/MainThread.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/WaitUntil.h"
 
 namespace sch {
 namespace {
@@ -106,7 +107,7 @@ TEST_F(MainFormTest, ClosingBeginsShutdownAndTheSettingsAreWritten) {
   // A worker's notice after the close is released at once instead of waiting on the window.
   bool delivered = true;
   std::thread worker([&] { delivered = mainThread.send([] {}); });
-  worker.join();
+  testsupport::JoinWithin(worker, "the worker's notice after the close to be released");
   EXPECT_FALSE(delivered);
   form.reset();
   EXPECT_TRUE(ReadMainConfig(dir / "orascheme.ini").showDosWindow);

@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <atomic>
 #include <thread>
+
+#include "tests/support/WaitUntil.h"
 
 namespace sch {
 namespace {
 
-// Runs the GUI event loop until `done` holds (the loop is what delivers the queued calls).
+// Runs the GUI event loop until `done` holds (the loop is what delivers the queued calls), or
+// gives up naming what it waited for.
 template <typename Pred>
-void PumpUntil(Pred done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+bool PumpUntil(Pred done, const char* what) {
+  return testsupport::WaitUntil([&] {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+  }, what);
 }
 
 TEST(QtMainThread, SendFromAWorkerRunsOnTheGuiThreadAndWaits) {
@@ -25,8 +30,8 @@ TEST(QtMainThread, SendFromAWorkerRunsOnTheGuiThreadAndWaits) {
     sent = main.send([&] { ranOn = std::this_thread::get_id(); });
     finished = true;
   });
-  PumpUntil([&] { return finished.load(); });
-  worker.join();
+  PumpUntil([&] { return finished.load(); }, "the worker's send");
+  testsupport::JoinWithin(worker, "the worker's send", [&] { main.beginShutdown(); });
   EXPECT_TRUE(sent);
   EXPECT_EQ(ranOn, std::this_thread::get_id());
   EXPECT_TRUE(main.isMainThread());
@@ -38,8 +43,8 @@ TEST(QtMainThread, PostedHandlersRunInOrderFromTheEventLoop) {
   std::thread worker([&] {
     for (int i = 0; i < 5; ++i) main.post([&order, i] { order.push_back(i); });
   });
-  worker.join();
-  PumpUntil([&] { return order.size() == 5; });
+  worker.join();  // posts return at once
+  PumpUntil([&] { return order.size() == 5; }, "the five posted handlers");
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
@@ -52,9 +57,9 @@ TEST(QtMainThread, AfterShutdownASenderIsReleasedWithoutTheLoop) {
     started = 1;
     result = main.send([] {});
   });
-  while (!started) std::this_thread::yield();
+  testsupport::WaitUntil([&] { return started && main.hasPending(); }, "the send to be queued");
   main.beginShutdown();
-  worker.join();
+  testsupport::JoinWithin(worker, "the sender to be released by the shutdown");
   EXPECT_FALSE(result);
   EXPECT_FALSE(main.send([] {}));  // from the GUI thread too: nothing runs once shutdown began
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The program itself, started as a user starts it (from the build tree, its data in private XDG
 // folders under a scratch folder, no desktop: offscreen), for tests that attack it from outside:
-// signals, a kill, a second instance, a full disk. Every wait has a deadline.
+// signals, a kill, a second instance, a full disk. Every wait has a deadline (WaitForExit of
+// tests/support/ChildProcesses.h waits for the program to end).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,6 +18,7 @@
 
 #include "app/core/SchCommon.h"
 #include "app/core/SchemeFile.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace schtest {
@@ -64,7 +66,7 @@ inline void CopyInBackground(int readEnd, int writeEnd, const std::string& out) 
     }
     ::_exit(0);
   }
-  ::waitpid(middle, nullptr, 0);
+  WaitForExit(middle, testsupport::kPatience, "the output copier's first process to hand it over");
 }
 
 // Starts the program with its data under dir, its output and errors into out. With a file-size
@@ -108,20 +110,6 @@ inline pid_t StartProgram(const testsupport::ScratchFolder& dir, const std::stri
   }
   if (fileSizeLimit > 0) ::close(pipe[0]), ::close(pipe[1]);
   return program;
-}
-
-// The program's wait status once it ended within the deadline; -1 when it did not (it is then
-// killed, so that nothing stays behind).
-inline int WaitForExit(pid_t pid, std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  do {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  } while (std::chrono::steady_clock::now() < end);
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  return -1;
 }
 
 // Whether file holds text within the deadline.

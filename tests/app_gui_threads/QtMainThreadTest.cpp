@@ -74,7 +74,7 @@ TEST_F(QtMainThreadTest, HandlersFromManyWorkersRunOnTheMainThreadInEachSendersO
     return true;
   }, "every worker's handlers to run");
   if (!spun) main.beginShutdown();  // releases a sender still waiting, so the joins end
-  for (auto& t : workers) t.join();
+  for (auto& t : workers) testsupport::JoinWithin(t, "a worker's sends");
   EXPECT_TRUE(main.isMainThread());
   EXPECT_EQ(offMain, 0);
   for (int w = 0; w < kWorkers; ++w) {
@@ -99,7 +99,7 @@ TEST_F(QtMainThreadTest, ASentHandlersResultAndErrorReachTheSender) {
   });
   const bool spun = Spin([&] { return over.load(); }, "the worker's two sends");
   if (!spun) main.beginShutdown();
-  worker.join();
+  testsupport::JoinWithin(worker, "the worker's two sends");
   EXPECT_EQ(result, "from the main thread");
   EXPECT_EQ(error, "refused");
 }
@@ -114,9 +114,9 @@ TEST_F(QtMainThreadTest, ShutdownReleasesASenderTheLoopNeverServed) {
     delivered = main.send([&] { ran = true; });
   });
   // The loop does not run: the sender stays blocked until the shutdown lets it go.
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return started && main.hasPending(); }, "the send to be queued"));
+  testsupport::WaitUntil([&] { return started && main.hasPending(); }, "the send to be queued");
   main.beginShutdown();
-  worker.join();
+  testsupport::JoinWithin(worker, "the sender to be released by the shutdown");
   EXPECT_FALSE(delivered);
   EXPECT_FALSE(main.post([&] { ran = true; }));
   QCoreApplication::processEvents();

@@ -157,7 +157,8 @@ class GateStream : public olv::TSequentialStream {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       held_ = true;
-      opened_.wait(lock, [this] { return open_; });
+      testsupport::WaitUntil(opened_, lock, [this] { return open_; }, testsupport::kPatience,
+                             "the test to open the destination");
       data_.append(static_cast<const char*>(buffer), std::size_t(count));
       Moved(count);
     }
@@ -214,7 +215,7 @@ TEST(ParallelDeflate, AStalledDestinationHoldsUpNeitherTheInputNorTheMemoryBound
     EXPECT_FALSE(allTaken) << "the input ran ahead of a held destination without bound";
     EXPECT_LE(taken.load(), olv::kDeflateMemoryBudget);
     gate.open();
-    caller.join();
+    testsupport::JoinWithin(caller, "the caller's writes once the destination moves");
     z.finish();
   }
   EXPECT_FALSE(gate.overlapped()) << "two threads wrote the destination at once";

@@ -12,6 +12,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "foundation/files/LogWriter.h"
 #include "foundation/startup/OlvPub.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
@@ -119,9 +120,8 @@ TEST_F(ProgramFilesWorld, AReadOnlyProgramFolderSendsTheFilesToTheXdgFolders) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
     ::_exit(check() ? 0 : 1);
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
+  const int status = schtest::WaitForExit(pid, testsupport::kPatience, "the unprivileged check");
+  ASSERT_TRUE(status != -1 && WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not drop privileges, 1: wrong locations";
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -157,9 +158,8 @@ TEST_F(RegistryHelpers, ValuesSurviveIntoAFreshProcess) {
   char* argv[] = {reader.data(), nullptr};
   pid_t pid = 0;
   ASSERT_EQ(::posix_spawn(&pid, reader.c_str(), nullptr, nullptr, argv, environ), 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
+  const int status = schtest::WaitForExit(pid, testsupport::kPatience, "the reader in a fresh process");
+  ASSERT_TRUE(status != -1 && WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the child process did not find the values";
   EXPECT_EQ(ReadRegValue("HKEY_CURRENT_USER\\software\\olvek\\scheme", "answer"), "from the child");
 }

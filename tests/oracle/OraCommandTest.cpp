@@ -12,6 +12,7 @@
 #include "oracle/OraProps.h"
 #include "platform/HeadlessMainThread.h"
 #include "tests/support/FakeOciHome.h"
+#include "tests/support/RunLoop.h"
 
 namespace ora {
 namespace {
@@ -522,7 +523,7 @@ TEST_P(OraHandleCommandTest, NonBlockingExecutionEndsOnTheMainThread) {
   });
   command->SetProp(prNonBlocking, Variant(true));
   command->Execute(1);
-  main_.run();
+  testsupport::RunUntilQuit(main_, "the execution's end on the main thread");
   EXPECT_TRUE(ended);
   EXPECT_FALSE(command->Executing);
   EXPECT_EQ(Row(9), (Lines{"9", "NULL", "NULL", "NULL"}));

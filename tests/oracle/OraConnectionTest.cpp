@@ -14,6 +14,8 @@
 #include "oracle/server/OraWorker.h"
 #include "platform/HeadlessMainThread.h"
 #include "tests/support/FakeOciHome.h"
+#include "tests/support/RunLoop.h"
+#include "tests/support/WaitUntil.h"
 
 namespace ora {
 namespace {
@@ -327,7 +329,7 @@ TEST_F(OraConnectionTest, BreakStopsACallInProgress) {
   });
   ASSERT_EQ(fake_.waitHeld(60000), 1);
   c.BreakExec();
-  t.join();
+  testsupport::JoinWithin(t, "the broken call to return", [&] { fake_.release(); });
   EXPECT_EQ(code, 1013);
   EXPECT_EQ(CallsOf(fake_, {"OCIBreak"}), (Lines{"OCIBreak"}));
 }
@@ -389,7 +391,7 @@ TEST_F(OraBackgroundTest, TheEndRunsOnTheMainThread) {
                             events_.push_back(completed ? "end true" : "end false");
                             main_.quit();
                           });
-  main_.run();
+  testsupport::RunUntilQuit(main_, "the worker's end on the main thread");
   EXPECT_EQ(ran, std::this_thread::get_id());
   EXPECT_EQ(events_, (Lines{"end true"}));
   EXPECT_TRUE(worker->Finished());
@@ -399,7 +401,7 @@ TEST_F(OraBackgroundTest, AWorkersErrorReachesTheHookOnce) {
   fake_.fail("OCIStmtExecute", 1, 942, "");
   auto worker = RunThread(&c_, &c_, [&] { c_.SetSessionParameter("NLS_SORT", "BINARY"); },
                           [&](bool completed) { events_.push_back(completed ? "end true" : "end false"); });
-  main_.run();
+  testsupport::RunUntilQuit(main_, "the worker's error to reach the hook");
   main_.processPending();
   EXPECT_EQ(events_, (Lines{"end false", "hook ORA-00942: table or view does not exist from the connection"}));
 }

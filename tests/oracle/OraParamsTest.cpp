@@ -123,11 +123,49 @@ TEST(OraTypeMapping, OracleTypesMapBothWays) {
   EXPECT_EQ(OraDataTypeToFieldType(dtUndefined), da::ftUnknown);
 }
 
+// Every way the list gains parameters gives Oracle ones (the list's accessors cast to them), each
+// with what it was made with, and an Oracle type's value object from the start.
 TEST(OraParams, MakesOracleParameters) {
-  TOraParams params;
-  params.CreateParam(da::ftString, "A", da::ptInput);
-  params.Items(0).SetDataType(da::ftOraBlob);
-  EXPECT_NE(params.ParamByName("a").AsOraLob(), nullptr);
+  da::TParams plain;
+  plain.CreateParam(da::ftOraClob, "DOC", da::ptInput);
+  plain.CreateParam(da::ftInteger, "N", da::ptOutput).SetValue(Variant(42));
+  struct Way {
+    const char* how;
+    std::function<void(TOraParams&)> make;
+  };
+  const Way ways[] = {
+      {"CreateParam",
+       [](TOraParams& p) {
+         p.CreateParam(da::ftOraClob, "DOC", da::ptInput);
+         p.CreateParam(da::ftInteger, "N", da::ptOutput).SetValue(Variant(42));
+       }},
+      {"Assign from a plain list", [&](TOraParams& p) { p.Assign(plain); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.how);
+    TOraParams params;
+    way.make(params);
+    ASSERT_EQ(params.Count(), 2);
+    for (int i = 0; i < params.Count(); ++i)
+      ASSERT_NE(dynamic_cast<TOraParam*>(&params.da::TParams::Items(i)), nullptr) << "parameter " << i;
+    TOraParam& doc = params.ParamByName("doc");
+    EXPECT_EQ(doc.Name, "DOC");
+    EXPECT_EQ(doc.DataType(), da::ftOraClob);
+    EXPECT_EQ(doc.ParamType, da::ptInput);
+    EXPECT_NE(doc.AsOraLob(), nullptr) << "the CLOB's value object";
+    TOraParam& n = params.ParamByName("N");
+    EXPECT_EQ(n.DataType(), da::ftInteger);
+    EXPECT_EQ(n.ParamType, da::ptOutput);
+    EXPECT_EQ(n.AsInteger(), 42);
+  }
+  TOraParams parsed;
+  EXPECT_EQ(parsed.ParseSQL("update t set a = :A where b = :\"b x\"", true), "update t set a = ? where b = ?");
+  ASSERT_EQ(parsed.Count(), 2);
+  for (int i = 0; i < parsed.Count(); ++i)
+    EXPECT_NE(dynamic_cast<TOraParam*>(&parsed.da::TParams::Items(i)), nullptr) << "parsed parameter " << i;
+  EXPECT_EQ(parsed.Items(1).Name, "b x");
+  parsed.Items(0).SetDataType(da::ftOraBlob);
+  EXPECT_NE(parsed.ParamByName("a").AsOraLob(), nullptr);
 }
 
 }  // namespace

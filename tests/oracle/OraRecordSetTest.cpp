@@ -21,6 +21,7 @@
 #include "oracle/server/OraRecordSet.h"
 #include "platform/HeadlessMainThread.h"
 #include "tests/support/FakeOciHome.h"
+#include "tests/support/RunLoop.h"
 
 namespace ora {
 namespace {
@@ -423,7 +424,7 @@ TEST_F(RecordSetTest, InTheBackgroundEveryRowIsFetchedAndTheEndWaitsForThem) {
   });
   rs->Open();
   rs->SetToEnd();  // sleeps until the execution's first rows are there
-  main_.run();
+  testsupport::RunUntilQuit(main_, "the background fetch's end");
   rs->SetToEnd();
   EXPECT_EQ(ends, Lines{"fetched"});
   EXPECT_EQ(rs->GetRecordCount(), 60);

@@ -18,6 +18,7 @@
 #include "oracle/net/NetStatementHandle.h"
 #include "tests/oracle_net/NetFake.h"
 #include "tests/support/MessageOf.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -399,7 +400,7 @@ TEST_F(NetCallInterfaceTest, ABreakFromAnotherThreadEndsACallInProgress) {
   std::thread call([&] { status = o::OCIStmtExecute(Svc(), s, static_cast<OCIError*>(error), 1, 0, nullptr, nullptr, 0); });
   ASSERT_TRUE(db.Events().WaitFor("sleeping"));
   connection.BreakExec();
-  call.join();
+  testsupport::JoinWithin(call, "the broken call to return", [&] { db.listener.Stop(); });
   EXPECT_EQ(ErrorOf(status, static_cast<OCIError*>(error)), "1013 ORA-01013: user requested cancel of current operation");
   OCIStmt* next = Prepared("select 1 from dual");
   EXPECT_EQ(Execute(next), o::OCI_SUCCESS) << "the session goes on";

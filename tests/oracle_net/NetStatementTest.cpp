@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/oracle_net/NetFake.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/fake_listener/FakeTtc.h"
 
 namespace {
@@ -367,7 +368,7 @@ TEST(NetStatement, BreakAndReset) {
   ASSERT_TRUE(db.Events().WaitFor("sleeping"));
   TNetError breakError;
   EXPECT_EQ(session->Break(breakError), 0);
-  runner.join();
+  testsupport::JoinWithin(runner, "the broken call to return", [&] { db.listener.Stop(); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(error.code, 1013);
   EXPECT_EQ(error.text, "ORA-01013: user requested cancel of current operation");

@@ -18,6 +18,7 @@
 
 #include "oracle/net/TnsConnection.h"
 #include "tests/oracle_net/NetFake.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/fake_listener/FakeListener.h"
 
 namespace {
@@ -200,7 +201,7 @@ TEST(TnsCapture, CallProtocolConversationDissects) {
       EXPECT_TRUE(db.Events().WaitFor("sleeping"));
       ora::TNetError breakError;
       session->Break(breakError);
-      runner.join();
+      testsupport::JoinWithin(runner, "the broken call to return", [&] { db.listener.Stop(); });
       EXPECT_EQ(error.code, 1013);
     }
     EXPECT_EQ(session->Commit(error), 0);

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/ChildProcesses.h"
+
 namespace plat {
 namespace {
 
@@ -43,9 +45,12 @@ class FileLockTest : public ::testing::Test {
     }
     ::close(ready[1]);
     char ok = '0';
-    const bool said = ::read(ready[0], &ok, 1) == 1;
+    const bool said = schtest::ReadFromChild(ready[0], &ok, 1, "the holder to take the lock");
     ::close(ready[0]);
-    return said && ok == '1' ? pid : -1;
+    if (said && ok == '1') return pid;
+    ::kill(pid, SIGKILL);
+    schtest::WaitForExit(pid, testsupport::kPatience, "the holder that failed, killed");
+    return -1;
   }
   fs::path dir_;
   std::string file_;

@@ -52,7 +52,7 @@ TEST(MainThreadTest, SendRunsOnTheMainThreadAndBlocksTheSenderUntilHandled) {
   EXPECT_EQ(handled.load(), 0);
 
   testsupport::RunUntilQuit(main, "the handler that quits the loop");
-  for (auto& w : workers) w.join();
+  for (auto& w : workers) testsupport::JoinWithin(w, "a sender's return", [&] { main.beginShutdown(); });
   EXPECT_TRUE(allOnMain);
   EXPECT_EQ(returned.load(), kWorkers);
   for (int i = 0; i < kWorkers; ++i) EXPECT_EQ(seenBySender[i], i + 100);
@@ -71,7 +71,7 @@ TEST(MainThreadTest, HandlersRunInTheOrderTheyWereQueued) {
     main.post([&] { main.quit(); });
   });
   testsupport::RunUntilQuit(main, "the handler that quits the loop");
-  worker.join();
+  testsupport::JoinWithin(worker, "the worker's sends and posts", [&] { main.beginShutdown(); });
   std::vector<int> expected(50);
   for (int i = 0; i < 50; ++i) expected[i] = i;
   EXPECT_EQ(order, expected);
@@ -105,7 +105,7 @@ TEST(MainThreadTest, AnExceptionInASentHandlerReachesTheSender) {
     main.post([&] { main.quit(); });
   });
   testsupport::RunUntilQuit(main, "the handler that quits the loop");
-  worker.join();
+  testsupport::JoinWithin(worker, "the sender of the failing handler", [&] { main.beginShutdown(); });
   EXPECT_EQ(caught, "handler failed");
 }
 
@@ -117,14 +117,14 @@ TEST(MainThreadTest, ShutdownReleasesBlockedSendersAndRefusesNewWork) {
   waitUntilQueued(main);
 
   main.beginShutdown();  // the main thread no longer handles messages; nobody calls run()
-  worker.join();
+  testsupport::JoinWithin(worker, "the sender to be released by the shutdown");
   EXPECT_EQ(result.load(), 0);
   EXPECT_FALSE(handlerRan);
   EXPECT_TRUE(main.shuttingDown());
 
   bool ran = false;
   std::thread late([&] { EXPECT_FALSE(main.send([&] { ran = true; })); });
-  late.join();
+  testsupport::JoinWithin(late, "a send after the shutdown to return");
   EXPECT_FALSE(main.send([&] { ran = true; })) << "not even on the main thread";
   EXPECT_FALSE(main.post([&] { ran = true; }));
   EXPECT_EQ(main.processPending(), 0);
@@ -145,7 +145,7 @@ TEST(MainThreadTest, ASenderWhoseHandlerHasStartedWaitsForItsEnd) {
   });
   waitUntilQueued(main);
   main.processPending();
-  worker.join();
+  testsupport::JoinWithin(worker, "the sender whose handler ran");
   EXPECT_TRUE(sendResult);
 }
 

@@ -83,7 +83,9 @@ TEST(PausableWorkerTest, QuitWakesASleepingOrPausedBodyAtOnce) {
       rounds.waitFor(1);
       if (pauseFirst) w.pause();
       w.quit();
-    }  // joins: would hang for a day if the sleeper were not woken
+      // A sleeper that was not woken would hold the join for a day.
+      testsupport::JoinWithin(w, "the body to end on quit");
+    }
     EXPECT_FALSE(sleepResult);
   }
 }
@@ -119,7 +121,7 @@ TEST(PausableWorkerTest, AWakeEndsTheSleepInProgressOrElseTheNextOne) {
           std::unique_lock lock(m);
           working = true;
           cv.notify_all();
-          cv.wait(lock, [&] { return release; });
+          testsupport::WaitUntil(cv, lock, [&] { return release; }, testsupport::kPatience, "the test's release");
         }
         self.sleepFor(kForever);  // woken before it began
         rounds.add();
@@ -152,7 +154,7 @@ TEST(PausableWorkerTest, PauseLetsWorkInProgressFinishAndStopsAtTheNextCheckpoin
           std::unique_lock lock(m);
           inWork = true;
           cv.notify_all();
-          cv.wait(lock, [&] { return release; });
+          testsupport::WaitUntil(cv, lock, [&] { return release; }, testsupport::kPatience, "the test's release");
           release = false;
           inWork = false;
           lock.unlock();
@@ -187,7 +189,7 @@ TEST(PausableWorkerTest, PauseLetsWorkInProgressFinishAndStopsAtTheNextCheckpoin
 
 TEST(PausableWorkerTest, AnExceptionEndsTheWorkerAndIsKept) {
   PausableWorker w([](PausableWorker&) { throw std::runtime_error("round failed"); }, false);
-  w.join();
+  testsupport::JoinWithin(w, "the body that threw to end");
   EXPECT_TRUE(w.ended());
   EXPECT_FALSE(w.active());
   ASSERT_TRUE(w.failure());

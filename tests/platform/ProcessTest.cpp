@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ProcessRegistry.h"
+#include "tests/support/ChildProcesses.h"
 
 namespace plat {
 namespace {
@@ -348,18 +349,27 @@ TEST_F(ProcessTest, NoneOfTheFamilyOutlivesTheProgramThatStartedIt) {
     ::_exit(0);
   }
   ::close(ready[1]);
-  pid_t child = -1;
-  ASSERT_EQ(::read(ready[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
-  ::close(ready[0]);
-  ASSERT_GT(child, 0);
-  const pid_t grandchild = waitForPidFile(dir_ / "gc.pid");
-  const pid_t loner = waitForPidFile(dir_ / "setsid.pid");
-  ASSERT_GT(grandchild, 0) << "the background sleeper did not start within 10 s";
-  ASSERT_GT(loner, 0) << "the sleeper in its own session did not start within 10 s";
-  ASSERT_FALSE(gone(child));
-  ::kill(program, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(program, &status, 0), program);
+  pid_t child = -1, grandchild = -1, loner = -1;
+  {
+    // However this block is left, the program is killed, and then reaped: a paused copy of the
+    // test left behind would hold the test's output open.
+    struct KilledOnLeaving {
+      pid_t pid;
+      ~KilledOnLeaving() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    } killed{program};
+    const bool told = schtest::ReadFromChild(ready[0], &child, sizeof child, "the program's child to start");
+    ::close(ready[0]);
+    ASSERT_TRUE(told);
+    ASSERT_GT(child, 0);
+    grandchild = waitForPidFile(dir_ / "gc.pid");
+    loner = waitForPidFile(dir_ / "setsid.pid");
+    ASSERT_GT(grandchild, 0) << "the background sleeper did not start within 10 s";
+    ASSERT_GT(loner, 0) << "the sleeper in its own session did not start within 10 s";
+    ASSERT_FALSE(gone(child));
+  }
   for (const pid_t member : {child, grandchild, loner}) {
     const bool ended = goneSoon(member);
     EXPECT_TRUE(ended) << "process " << member << " still alive 5 s after the program was killed";

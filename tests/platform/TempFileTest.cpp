@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/AtomicFile.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace plat {
@@ -37,9 +38,8 @@ void KilledSave(const std::string& target) {
     ::kill(::getpid(), SIGKILL);
     ::_exit(1);
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  const int status = schtest::WaitForExit(pid, testsupport::kPatience, "the save that kills itself");
+  ASSERT_TRUE(status != -1 && WIFSIGNALED(status));
 }
 
 TEST(TempFile, NamesFollowThePatternExactly) {

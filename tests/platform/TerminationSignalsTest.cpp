@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/HeadlessMainThread.h"
+#include "tests/support/ChildProcesses.h"
+#include "tests/support/RunLoop.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace plat {
@@ -34,7 +36,7 @@ TEST(TerminationSignals, EachCloseSignalRunsTheCloseOnTheMainThread) {
     ::raise(SIGTERM);
     ::raise(SIGINT);
     ::raise(SIGHUP);
-    mainThread.run();  // returns once the three closes have run here
+    testsupport::RunUntilQuit(mainThread, "the three closes to run here");
   }
   EXPECT_EQ(seen, (std::vector<int>{SIGTERM, SIGINT, SIGHUP}));
   EXPECT_TRUE(onMainThread);
@@ -64,8 +66,8 @@ TEST(TerminationSignals, AWritePastTheFileSizeLimitFailsInsteadOfKilling) {
       const ssize_t second = ::write(fd, bytes, sizeof bytes);
       ::_exit(first == 16 && second < 0 && errno == EFBIG ? 0 : 1);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const int status = schtest::WaitForExit(pid, testsupport::kPatience, "the child writing past its limit");
+    ASSERT_NE(status, -1);
     if (ignored) {
       ASSERT_TRUE(WIFEXITED(status));
       EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -12,6 +12,7 @@
 
 #include "foundation/expr/ExpTranslator.h"
 #include "platform/HeadlessMainThread.h"
+#include "tests/support/WaitUntil.h"
 #include "widgets/forms/ProgressDisplay.h"
 
 using namespace olv;
@@ -196,7 +197,8 @@ TEST_F(ProgressFromWorker, IsPostedToTheMainThread) {
     node->Calculate(kAlwaysStamp);
     EXPECT_EQ(node->AsString(), "Exporting");
   });
-  worker.join();
+  // The worker must not wait for the main thread, which handles nothing meanwhile.
+  testsupport::JoinWithin(worker, "the worker's Hint", [this] { main_.beginShutdown(); });
   EXPECT_TRUE(form_.texts.empty());  // nothing touched the form from the worker
   EXPECT_EQ(main_.processPending(), 1);
   ASSERT_EQ(form_.texts, std::vector<std::string>{"Exporting"});
@@ -213,7 +215,8 @@ TEST_F(ProgressFromWorker, OnTheMainThreadItShowsAtOnce) {
 }
 
 TEST_F(ProgressFromWorker, APostedCallFindsTheScreenLiveWhenItRuns) {
-  std::thread([this] { ShowProgress(&main_, "late", -1, 0); }).join();
+  std::thread worker([this] { ShowProgress(&main_, "late", -1, 0); });
+  testsupport::JoinWithin(worker, "the worker's progress", [this] { main_.beginShutdown(); });
   FakeForm other;  // before the screen that holds its gauge
   TScreen replacement({800, 600, 96, 96});
   replacement.Install();
@@ -225,7 +228,8 @@ TEST_F(ProgressFromWorker, APostedCallFindsTheScreenLiveWhenItRuns) {
 
 TEST_F(ProgressFromWorker, NothingWithoutAMainThreadOrAfterShutdown) {
   main_.beginShutdown();
-  std::thread([this] { ShowProgress(&main_, "dropped", -1, 0); }).join();
+  std::thread worker([this] { ShowProgress(&main_, "dropped", -1, 0); });
+  testsupport::JoinWithin(worker, "the worker's progress after the shutdown");
   ShowProgress(nullptr, "dropped too", -1, 0);
   EXPECT_TRUE(form_.texts.empty());
 }

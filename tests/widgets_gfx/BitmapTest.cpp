@@ -101,9 +101,31 @@ TEST(BitmapTest, MaskMarksTheKeyColourAndTheDefaultKeyIsTheBottomLeftPixel) {
   const int expected[2][3] = {{1, 0, 1}, {1, 1, 0}};
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) EXPECT_EQ(mask.Index(x, y), expected[y][x]) << x << "," << y;
-  EXPECT_EQ(b.TransparentColor(), kClMagenta);
-  b.SetTransparentColor(kClWhite);
-  EXPECT_EQ(b.TransparentColor(), kClWhite);
+
+  // Every corner a colour of its own, so that no other corner passes for the bottom-left one (rows
+  // run from the top: the bottom row is the last). Primaries, which the 8-bit default palette holds.
+  constexpr TColor kRed = MakeColor(255, 0, 0), kGreen = MakeColor(0, 255, 0), kBlue = MakeColor(0, 0, 255),
+                   kYellow = MakeColor(255, 255, 0), kCyan = MakeColor(0, 255, 255);
+  for (TPixelFormat f : {TPixelFormat::pf24bit, TPixelFormat::pf32bit, TPixelFormat::pf8bit}) {
+    SCOPED_TRACE(BitsOf(f));
+    TBitmap corners(4, 3, f);
+    corners.Fill(kClWhite);
+    corners.SetPixel(0, 0, kRed);
+    corners.SetPixel(3, 0, kGreen);
+    corners.SetPixel(3, 2, kBlue);
+    corners.SetPixel(0, 2, kYellow);
+    EXPECT_EQ(corners.TransparentColor(), kYellow);
+    corners.SetPixel(0, 2, kCyan);  // read from the pixel when asked, not kept from before
+    EXPECT_EQ(corners.TransparentColor(), kCyan);
+    const TBitmap byDefault = corners.MakeMask(corners.TransparentColor());
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(byDefault.Index(x, y), x == 0 && y == 2 ? 1 : 0) << x << "," << y;
+    corners.SetTransparentColor(kClWhite);  // a colour set stands until kClDefault is set again
+    EXPECT_EQ(corners.TransparentColor(), kClWhite);
+    corners.SetTransparentColor(kClDefault);
+    EXPECT_EQ(corners.TransparentColor(), kCyan);
+  }
+  EXPECT_EQ(TBitmap().TransparentColor(), kClBlack) << "an empty bitmap has no bottom-left pixel";
 }
 
 }  // namespace

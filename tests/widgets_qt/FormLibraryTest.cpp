@@ -14,6 +14,7 @@
 
 #include "foundation/expr/ExpTranslator.h"
 #include "platform/MainThreadQueue.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/widgets_qt/SampleForm.h"
 #include "widgets/forms/DesignSize.h"
 
@@ -78,7 +79,8 @@ TEST_F(FormLibraryTest, HintFromAWorkerThreadReachesTheGaugeOnTheMainThread) {
     ASSERT_TRUE(node);
     node->Calculate(kAlwaysStamp);
   });
-  worker.join();
+  // The worker must not wait for the main thread, which handles nothing meanwhile.
+  testsupport::JoinWithin(worker, "the worker's Hint", [this] { main_.beginShutdown(); });
   EXPECT_EQ(form.findChild<QProgressBar*>(), nullptr);  // the worker touched no widget
   QApplication::processEvents();
   auto* gauge = form.findChild<QProgressBar*>();
@@ -90,7 +92,8 @@ TEST_F(FormLibraryTest, HintFromAWorkerThreadReachesTheGaugeOnTheMainThread) {
   EXPECT_EQ(form.status->currentMessage(), "Exporting");
 
   // Position below -1 takes the gauge away again.
-  std::thread([] { GlobalTranslator().Translate("Hint('', -2)").Node->Calculate(kAlwaysStamp); }).join();
+  std::thread remover([] { GlobalTranslator().Translate("Hint('', -2)").Node->Calculate(kAlwaysStamp); });
+  testsupport::JoinWithin(remover, "the worker's Hint that takes the gauge away", [this] { main_.beginShutdown(); });
   QApplication::processEvents();
   EXPECT_EQ(form.findChild<QProgressBar*>(), nullptr);
 }
