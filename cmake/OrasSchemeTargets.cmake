@@ -1,15 +1,54 @@
 # Precompiled headers: clang reads one lazily, so the standard, GoogleTest and Qt headers that
-# nearly every file of a target includes are parsed once per target instead of once per file.
-# (GCC's costs about what it saves, so a GCC build goes without.) A header costs seconds to
-# build: only a target of three files or more gets one, with GoogleTest for a test program and
-# Qt's headers only when most of its files include them.
-# Usage: orascheme_precompile(TARGET [TEST] SOURCES files...)
+# nearly every file of a target includes are parsed once instead of once per file. (GCC's costs
+# about what it saves, so a GCC build goes without.) A header costs seconds to build, so targets
+# compiled alike share one: it is built once per flavour (library or test program, with Qt's
+# headers or not, position-independent or not: clang refuses a header built otherwise) in a
+# small donor target, and every target of that flavour reuses it. Only a target of three files
+# or more takes one, with GoogleTest for a test program and Qt's headers only when most of its
+# files include them. OWN gives a target a header of its own (one compiled with other options).
+# Usage: orascheme_precompile(TARGET [TEST] [OWN] SOURCES files...)
 set(ORASCHEME_PCH_STD <algorithm> <atomic> <chrono> <condition_variable> <cstdint> <cstdio> <cstdlib>
     <cstring> <deque> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set>
     <span> <sstream> <stdexcept> <string> <string_view> <thread> <unordered_map> <utility>
     <variant> <vector>)
+
+# Whether a target links Qt, directly or through what it links: Qt's targets make every file of
+# such a target position-independent (-fPIC), which a precompiled header must match.
+function(orascheme_links_qt target out)
+  set(todo ${target})
+  set(seen "")
+  set(found FALSE)
+  while(todo)
+    list(POP_FRONT todo item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "^Qt6::")
+      set(found TRUE)
+      break()
+    endif()
+    if(NOT TARGET ${item})
+      continue()
+    endif()
+    get_target_property(type ${item} TYPE)
+    set(props INTERFACE_LINK_LIBRARIES)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      list(APPEND props LINK_LIBRARIES)
+    endif()
+    foreach(prop ${props})
+      get_target_property(links ${item} ${prop})
+      if(links)
+        list(APPEND todo ${links})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 function(orascheme_precompile target)
-  cmake_parse_arguments(P "TEST" "" "SOURCES" ${ARGN})
+  cmake_parse_arguments(P "TEST;OWN" "" "SOURCES" ${ARGN})
   list(LENGTH P_SOURCES count)
   if(NOT ORASCHEME_PCH OR count LESS 3)
     return()
@@ -17,6 +56,9 @@ function(orascheme_precompile target)
   set(headers ${ORASCHEME_PCH_STD})
   if(P_TEST)
     list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+    set(flavour test)
+  else()
+    set(flavour lib)
   endif()
   set(qt 0)
   foreach(src ${P_SOURCES})
@@ -28,8 +70,36 @@ function(orascheme_precompile target)
   math(EXPR qt_share "${qt} * 2")
   if(qt_share GREATER count)
     list(APPEND headers <QtWidgets>)
+    string(APPEND flavour _qt)
   endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
+  if(P_OWN)
+    target_precompile_headers(${target} PRIVATE ${headers})
+    return()
+  endif()
+  orascheme_links_qt(${target} pic)
+  if(pic)
+    string(APPEND flavour _pic)
+  endif()
+  set(donor orascheme_pch_${flavour})
+  if(NOT TARGET ${donor})
+    set(empty ${PROJECT_BINARY_DIR}/pch_donor.cpp)
+    if(NOT EXISTS ${empty})
+      file(WRITE ${empty} "// Compiled only to build the precompiled header its flavour's targets share.\n")
+    endif()
+    add_library(${donor} OBJECT ${empty})
+    if(P_TEST)
+      target_link_libraries(${donor} PRIVATE GTest::gtest GTest::gmock)
+      target_compile_options(${donor} PRIVATE -O0)
+    endif()
+    if(flavour MATCHES "_qt")
+      target_link_libraries(${donor} PRIVATE Qt6::Widgets)
+    elseif(pic)
+      find_package(Qt6 COMPONENTS Core REQUIRED)
+      target_link_libraries(${donor} PRIVATE Qt6::Core)
+    endif()
+    target_precompile_headers(${donor} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${donor})
 endfunction()
 
 # One library per folder: every .cpp directly in the folder is part of it, and every .cpp of the

@@ -17,6 +17,10 @@ export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
 # A precompiled header is part of what ccache hashes; its defines and time stamp are not.
 export CCACHE_SLOPPINESS=pch_defines,time_macros
+# A new machine starts with an empty cache: in its default mode ccache runs the preprocessor
+# before every compile it has not seen (a sixth more compile time);
+# in depend mode it takes the compiler's own dependency list instead.
+export CCACHE_DEPEND=1
 launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 # clang with per-target precompiled headers, linked by lld: the same tests at well under half of
 # g++'s compile time, which is what a small CI machine waits for.
