@@ -7,6 +7,7 @@
 #include "dataaccess/ConnectDialog.h"
 #include "dataaccess/DADataSet.h"
 #include "dataaccess/DASQL.h"
+#include "dataaccess/DataAccessServices.h"
 
 namespace da {
 

@@ -6,6 +6,7 @@
 #include "dataaccess/DAConnection.h"
 #include "dataaccess/DASQLText.h"
 #include "dataaccess/DAUpdateSQL.h"
+#include "dataaccess/DataAccessServices.h"
 #include "dataaccess/FilterExpression.h"
 #include "dataaccess/TextUtil.h"
 

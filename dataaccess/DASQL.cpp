@@ -5,6 +5,7 @@
 
 #include "dataaccess/DAConnection.h"
 #include "dataaccess/DADataSet.h"
+#include "dataaccess/DataAccessServices.h"
 #include "foundation/text/Utf8.h"
 
 namespace da {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dataaccess/Blob.h"
+#include "dataaccess/DataAccessServices.h"
 #include "dataaccess/TextUtil.h"
 #include "foundation/dialogs/MessageBoxes.h"
 #include "foundation/files/Folders.h"
@@ -25,8 +26,6 @@ class TMemDataSet::Locator : public TRecordLocator {
  private:
   TMemDataSet& owner_;
 };
-
-void (*HandleExceptionProc)(const std::exception& error) = nullptr;
 
 TMemDataSet::TMemDataSet() = default;
 
@@ -103,8 +102,8 @@ void TMemDataSet::InternalHandleException() {
   } catch (const EAbort&) {
     // The silent abort shows nothing.
   } catch (const std::exception& e) {
-    if (HandleExceptionProc) {
-      HandleExceptionProc(e);
+    if (const auto& handler = InstalledServices().handleException) {
+      handler(e);
     } else {
       olv::ErrorBox(olv::GetProgramName(), e.what());
     }

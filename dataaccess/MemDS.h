@@ -19,7 +19,6 @@
 //
 // Ownership: the dataset owns the store and every buffer. One thread at a time.
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 
@@ -28,10 +27,6 @@
 #include "dataaccess/RecordLocator.h"
 
 namespace da {
-
-// The application's exception handler, used by InternalHandleException when set (otherwise the
-// error is shown in an error box). Set once at start-up.
-extern void (*HandleExceptionProc)(const std::exception& error);
 
 class TMemDataSet : public TDataSet {
  public:
@@ -68,7 +63,8 @@ class TMemDataSet : public TDataSet {
   // Brings FieldDefs up to date; a closed store describes its fields (TData::InitFields) first.
   void InitFieldDefs();
   // Shows the exception being handled (call inside a catch): the application's handler when one
-  // is installed, else an error box; the silent abort shows nothing.
+  // is installed (the data-access services' handleException), else an error box; the silent
+  // abort shows nothing.
   virtual void InternalHandleException();
 
   int RecordCount() override;

@@ -13,6 +13,7 @@
 #include "dataaccess/MemDS.h"
 #include "dataaccess/RecordBuffer.h"
 #include "tests/dataaccess/DriverKinds.h"
+#include "tests/support/ScopedDataAccessServices.h"
 
 namespace da {
 namespace {
@@ -354,7 +355,9 @@ TEST(ObjectView, ObjectFieldsGetChildFieldsAndTheNamesOfTheirTypes) {
 TEST(ExceptionDisplay, TheApplicationHandlerSeesTheErrorAndTheSilentAbortNothing) {
   static std::vector<std::string> seen;
   seen.clear();
-  HandleExceptionProc = [](const std::exception& e) { seen.emplace_back(e.what()); };
+  DataAccessServices recording;
+  recording.handleException = [](const std::exception& e) { seen.emplace_back(e.what()); };
+  const testsupport::ScopedDataAccessServices services(std::move(recording));
   TMemDataSet ds;
   try {
     throw EDatabaseError("refused");
@@ -367,7 +370,6 @@ TEST(ExceptionDisplay, TheApplicationHandlerSeesTheErrorAndTheSilentAbortNothing
     ds.InternalHandleException();
   }
   ds.InternalHandleException();  // outside a handler: nothing to show
-  HandleExceptionProc = nullptr;
   EXPECT_EQ(seen, (std::vector<std::string>{"refused"}));
 }
 
