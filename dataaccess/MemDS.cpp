@@ -6,8 +6,6 @@
 #include "dataaccess/Blob.h"
 #include "dataaccess/DataAccessServices.h"
 #include "dataaccess/TextUtil.h"
-#include "foundation/dialogs/MessageBoxes.h"
-#include "foundation/files/Folders.h"
 
 namespace da {
 
@@ -102,11 +100,11 @@ void TMemDataSet::InternalHandleException() {
   } catch (const EAbort&) {
     // The silent abort shows nothing.
   } catch (const std::exception& e) {
-    if (const auto& handler = InstalledServices().handleException) {
-      handler(e);
-    } else {
-      olv::ErrorBox(olv::GetProgramName(), e.what());
-    }
+    // A library without windows shows no box: without the application's handler the caller,
+    // which knows where its user looks, gets the error.
+    const auto& handler = InstalledServices().handleException;
+    if (!handler) throw;
+    handler(e);
   }
 }
 

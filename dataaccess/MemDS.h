@@ -62,9 +62,9 @@ class TMemDataSet : public TDataSet {
   virtual void UnPrepare();
   // Brings FieldDefs up to date; a closed store describes its fields (TData::InitFields) first.
   void InitFieldDefs();
-  // Shows the exception being handled (call inside a catch): the application's handler when one
-  // is installed (the data-access services' handleException), else an error box; the silent
-  // abort shows nothing.
+  // Hands the exception being handled (call inside a catch) to the application's handler (the
+  // data-access services' handleException); without one it is raised again for the caller. The
+  // silent abort goes nowhere.
   virtual void InternalHandleException();
 
   int RecordCount() override;

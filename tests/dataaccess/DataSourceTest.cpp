@@ -12,6 +12,7 @@
 #include "dataaccess/DBObject.h"
 #include "dataaccess/MemDS.h"
 #include "dataaccess/RecordBuffer.h"
+#include "platform/Dialogs.h"
 #include "tests/dataaccess/DriverKinds.h"
 #include "tests/support/ScopedDataAccessServices.h"
 
@@ -353,10 +354,9 @@ TEST(ObjectView, ObjectFieldsGetChildFieldsAndTheNamesOfTheirTypes) {
 }
 
 TEST(ExceptionDisplay, TheApplicationHandlerSeesTheErrorAndTheSilentAbortNothing) {
-  static std::vector<std::string> seen;
-  seen.clear();
+  std::vector<std::string> seen;
   DataAccessServices recording;
-  recording.handleException = [](const std::exception& e) { seen.emplace_back(e.what()); };
+  recording.handleException = [&seen](const std::exception& e) { seen.emplace_back(e.what()); };
   const testsupport::ScopedDataAccessServices services(std::move(recording));
   TMemDataSet ds;
   try {
@@ -371,6 +371,33 @@ TEST(ExceptionDisplay, TheApplicationHandlerSeesTheErrorAndTheSilentAbortNothing
   }
   ds.InternalHandleException();  // outside a handler: nothing to show
   EXPECT_EQ(seen, (std::vector<std::string>{"refused"}));
+}
+
+// Without the application's handler the error goes back to the caller: a library without windows
+// opens no box of its own.
+TEST(ExceptionDisplay, WithoutAHandlerTheCallerGetsTheErrorAndNoBoxOpens) {
+  plat::ScriptedDialogs dialogs;
+  plat::SetDialogs(&dialogs);
+  const testsupport::ScopedDataAccessServices none(DataAccessServices{});
+  TMemDataSet ds;
+  std::string raised;
+  try {
+    try {
+      throw EDatabaseError("refused");
+    } catch (...) {
+      ds.InternalHandleException();
+    }
+  } catch (const EDatabaseError& e) {
+    raised = e.what();
+  }
+  try {
+    throw EAbort();
+  } catch (...) {
+    EXPECT_NO_THROW(ds.InternalHandleException()) << "the silent abort stays silent";
+  }
+  plat::SetDialogs(nullptr);
+  EXPECT_EQ(raised, "refused");
+  EXPECT_TRUE(dialogs.Log().empty()) << dialogs.Log().front().text;
 }
 
 }  // namespace
