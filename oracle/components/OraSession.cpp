@@ -23,7 +23,8 @@ void DisconnectAll() {
   for (TOraSession* s : Sessions().Snapshot()) {
     try {
       s->Disconnect();
-    } catch (...) {
+    } catch (const da::Exception&) {
+      // The server or the library refused the logoff: the session is closed on this side.
     }
   }
 }
