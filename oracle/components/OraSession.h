@@ -187,7 +187,8 @@ class TSessionList {
 TSessionList& Sessions();
 // The first session made (then the next listed when it goes), or nullptr.
 TOraSession* DefaultSession();
-// Datasets and SQL components without a session use the default session.
+// Datasets and SQL components without a session use the default session. Process-wide as the
+// default session is; on unless a test turns it off.
 extern bool DefaultSessionFallback;
 
 }  // namespace ora
