@@ -1,13 +1,11 @@
 #include "dataaccess/ConnectDialog.h"
 
 #include "dataaccess/DAConnection.h"
-#include "dataaccess/Data.h"
+#include "dataaccess/DataAccessServices.h"
 #include "foundation/text/Utf8.h"
 #include "platform/Registry.h"
 
 namespace da {
-
-std::function<bool(TCustomConnectDialog&)> ConnectFormProc;
 
 namespace {
 
@@ -84,7 +82,8 @@ bool TCustomConnectDialog::Execute() {
       if (found) connection.SetServer(server);
     }
   }
-  const bool result = ConnectFormProc ? ConnectFormProc(*this) : false;
+  const auto& form = InstalledServices().connectForm;
+  const bool result = form ? form(*this) : false;
   if (result && StoreLogInfo) {
     registry.CreateKey(kHive, key);
     registry.SetValue(kHive, key, "Username", plat::RegValue::Str(connection.Username()));

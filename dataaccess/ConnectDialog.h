@@ -2,8 +2,8 @@
 // TCustomConnectDialog: the connect dialog a connection may run before connecting (see
 // TCustomDAConnection::SetConnected). Execute remembers the connection's user name, password and
 // server, reads the last user name and server from the registry (remember login), runs the
-// process's connect form (ConnectFormProc: the window side installs one, see ConnectForm.h; none
-// is installed by default, and then Execute answers false), writes the user name and server back
+// process's connect form (the data-access services' connectForm, DataAccessServices.h: none is
+// installed by default, and then Execute answers false), writes the user name and server back
 // after a successful logon, and puts the remembered values back after a failed one.
 //
 // Registry: HKEY_CURRENT_USER, key KeyBase() + "Connect\" + the application name (GetAppName),
@@ -15,7 +15,6 @@
 // connection, which clears the reference when it goes (and the dialog tells the connection when
 // it goes). One thread.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,12 +28,6 @@ namespace da {
 
 class TCustomDAConnection;
 class TCustomConnectDialog;
-
-// The connect form: shows the dialog and logs its connection on (PerformConnect), making up to
-// Retries attempts; true when the logon succeeded. Unassigned: no form. Process-wide because a
-// connection makes its own dialog through its class's factory (ConnectDialogClass) when none is
-// set, so there is nobody to hand a form to that dialog.
-extern std::function<bool(TCustomConnectDialog& dialog)> ConnectFormProc;
 
 class TCustomConnectDialog : public TDAComponent {
  public:

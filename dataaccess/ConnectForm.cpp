@@ -30,12 +30,4 @@ bool RunConnectForm(TCustomConnectDialog& dialog, IConnectFormView& view) {
   return false;
 }
 
-void InstallConnectForm(IConnectFormView* view) {
-  if (!view) {
-    ConnectFormProc = nullptr;
-    return;
-  }
-  ConnectFormProc = [view](TCustomConnectDialog& dialog) { return RunConnectForm(dialog, *view); };
-}
-
 }  // namespace da

@@ -5,8 +5,8 @@
 // later attempts); a failed logon shows its message and asks again, up to the dialog's Retries
 // attempts. The view is the window side's (the Qt form in dataaccess/qt) or a test's script.
 //
-// InstallConnectForm makes a view the process's connect form (ConnectFormProc); the view must
-// outlive its installation. One thread: the connection's.
+// The process's connect form is the data-access services' connectForm (DataAccessServices.h); a
+// program makes one of a view with RunConnectForm. One thread: the connection's.
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +32,5 @@ class IConnectFormView {
 
 // True when the logon succeeded within the dialog's Retries attempts (at least one).
 bool RunConnectForm(TCustomConnectDialog& dialog, IConnectFormView& view);
-// nullptr removes the installed form.
-void InstallConnectForm(IConnectFormView* view);
 
 }  // namespace da

@@ -7,6 +7,7 @@
 #include "dataaccess/ConnectDialog.h"
 #include "dataaccess/DADataSet.h"
 #include "dataaccess/DASQL.h"
+#include "dataaccess/DataAccessServices.h"
 
 namespace da {
 
@@ -129,10 +130,6 @@ void TCustomDAConnection::SetConnected(bool value) {
       }
     }
   }
-  if (loading_) {
-    if (Options().KeepDesignConnected) streamedConnected_ = value;
-    return;
-  }
   if (value) {
     const TConnectDialogClass dialogClass = ConnectDialogClass();
     if (NeedPrompt() && dialogClass) {
@@ -145,8 +142,7 @@ void TCustomDAConnection::SetConnected(bool value) {
       }
       dialog->SetConnection(this);
       if (dialog->Execute()) return;
-      if (!streamedConnected_) throw EAbort();
-      throw EDatabaseError("Cannot connect to database.");
+      throw EAbort();
     }
     PerformConnect(false);
     return;
@@ -158,10 +154,6 @@ void TCustomDAConnection::SetConnected(bool value) {
 }
 
 void TCustomDAConnection::PerformConnect(bool retry) {
-  if (loading_) {
-    streamedConnected_ = true;
-    return;
-  }
   if (GetConnected()) return;
   if (!retry && BeforeConnect) BeforeConnect(*this);
   DoConnect();
@@ -257,18 +249,6 @@ void TCustomDAConnection::DoError(const EDAError& error, bool& fail) {
     inError_ = false;
   }
   if (OnError) OnError(*this, error, fail);
-}
-
-void TCustomDAConnection::Loaded() {
-  loading_ = false;
-  if (!streamedConnected_) return;
-  try {
-    SetConnected(true);
-  } catch (...) {
-    streamedConnected_ = false;
-    throw;
-  }
-  streamedConnected_ = false;
 }
 
 void TCustomDAConnection::SetUsername(const std::string& value) {

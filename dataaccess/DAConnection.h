@@ -15,8 +15,8 @@
 // Disconnect() in its own destructor (this one's reaches only the base operations).
 //
 // Errors: EDatabaseError "Operation is not allowed when the connection is closed", "User
-// transaction is already in progress.", "Cannot connect to database.", "Connection is not
-// defined."; driver errors pass through. Ownership: the connection owns its server connection
+// transaction is already in progress.", "Connection is not defined."; EAbort when the connect
+// dialog's form gave up; driver errors pass through. Ownership: the connection owns its server connection
 // and options; clients and the dialog refer to it and unregister themselves. One thread.
 #include <functional>
 #include <memory>
@@ -38,9 +38,8 @@ class TDAConnectionOptions {
  public:
   explicit TDAConnectionOptions(TCustomDAConnection* owner) : owner_(owner) {}
   virtual ~TDAConnectionOptions() = default;
-  // While the connection is loading, a Connected value it reads is applied by Loaded only with this.
-  bool KeepDesignConnected = true;
-  virtual void AssignTo(TDAConnectionOptions& dest) const { dest.KeepDesignConnected = KeepDesignConnected; }
+  // A driver's options copy theirs.
+  virtual void AssignTo(TDAConnectionOptions& dest) const { (void)dest; }
   TCustomDAConnection* Owner() const { return owner_; }
 
  private:
@@ -118,13 +117,6 @@ class TCustomDAConnection : public TDAComponent {
   bool IsClient(const void* client) const;
   const std::vector<TCustomDASQL*>& SQLClients() const { return sqls_; }
 
-  // Reading from a stored form: a Connected value set meanwhile is kept (with the options' flag)
-  // and applied by Loaded. Kept deliberately as the component's API: the program makes its
-  // connections in code and never loads one from a stored form.
-  void BeginLoading() { loading_ = true; }
-  virtual void Loaded();
-  bool Loading() const { return loading_; }
-
   // The server connection's error event (the driver calls it with each error before raising it).
   void DoError(const EDAError& error, bool& fail);
 
@@ -167,8 +159,6 @@ class TCustomDAConnection : public TDAComponent {
   bool autoCommit_ = true;
   bool convertEOL_ = false;
   bool inError_ = false;
-  bool loading_ = false;
-  bool streamedConnected_ = false;
   bool destroying_ = false;
   bool madeIConnection_ = false;
   TCustomConnectDialog* connectDialog_ = nullptr;

@@ -6,6 +6,7 @@
 #include "dataaccess/DAConnection.h"
 #include "dataaccess/DASQLText.h"
 #include "dataaccess/DAUpdateSQL.h"
+#include "dataaccess/DataAccessServices.h"
 #include "dataaccess/FilterExpression.h"
 #include "dataaccess/TextUtil.h"
 
@@ -124,8 +125,6 @@ TCustomDADataSet::~TCustomDADataSet() {
   } catch (...) {
     // A destructor cannot report; the record set goes with the base in any case.
   }
-  if (registered_) registered_->UnRegisterClient(this);
-  registered_ = nullptr;
   updateQuery_.reset();
   if (updateObject_) {
     updateObject_->dataSet_ = nullptr;
@@ -215,41 +214,18 @@ void TCustomDADataSet::CheckIRecordSet() {
   recordSet_->SetConnection(server);
 }
 
-void TCustomDADataSet::RegisterWith(TCustomDAConnection* connection) {
-  registered_ = connection;
-  connection->RegisterClient(this, [this](bool connected) {
-    if (!connected) Disconnect();
-  });
-}
-
 void TCustomDADataSet::SetConnection(TCustomDAConnection* connection) {
-  if (connection == connection_ && connection == UsedConnection() && (!connection || registered_ == connection))
-    return;
-  if (registered_) {
-    Disconnect();
-    registered_->UnRegisterClient(this);
-    registered_ = nullptr;
-  }
-  connection_ = connection;
-  if (!connection_) {
-    if (recordSet_) recordSet_->SetConnection(nullptr);
-  } else {
-    RegisterWith(connection_);
+  if (!link_.Set(connection)) return;
+  if (connection) {
     CheckIRecordSet();
+  } else if (recordSet_) {
+    recordSet_->SetConnection(nullptr);
   }
   DataEvent(dePropertyChange);
 }
 
 void TCustomDADataSet::CheckConnection() {
-  TCustomDAConnection* connection = UsedConnection();
-  if (!connection) throw EDatabaseError("Connection is not defined.");
-  if (!connection->Connected()) connection->Connect();
-  if (!connection_ && registered_ != connection) {
-    RegisterWith(connection);
-    CheckIRecordSet();
-  } else if (!recordSet_) {
-    CheckIRecordSet();
-  }
+  if (link_.Join(link_.Connected()) || !recordSet_) CheckIRecordSet();
   if (!recordSet_) throw EDatabaseError("Connection is not defined.");
 }
 

@@ -33,6 +33,7 @@
 #include <string>
 #include <string_view>
 
+#include "dataaccess/ConnectionLink.h"
 #include "dataaccess/DAComponent.h"
 #include "dataaccess/DASQL.h"
 #include "dataaccess/DASQLMonitor.h"
@@ -113,9 +114,9 @@ class TCustomDADataSet : public TMemDataSet, public TDAComponent {
   std::string ClassName() const override { return "TCustomDADataSet"; }
 
   // ---- connection ----
-  TCustomDAConnection* Connection() const { return connection_; }
+  TCustomDAConnection* Connection() const { return link_.Connection(); }
   void SetConnection(TCustomDAConnection* connection);
-  virtual TCustomDAConnection* UsedConnection() const { return connection_; }
+  virtual TCustomDAConnection* UsedConnection() const { return link_.Connection(); }
   // The dataset's close, unprepare and field definitions out of date (a disconnect of its connection).
   virtual void Disconnect();
   // Re-creates the record set when it is not of the class the server connection makes.
@@ -322,15 +323,12 @@ class TCustomDADataSet : public TMemDataSet, public TDAComponent {
  private:
   void DoCommandAfterExecute(bool result);
   void DoRecordSetAfterExecute(bool result);
-  void RegisterWith(TCustomDAConnection* connection);
   TSQLMonitorClass MonitorClass() const;
   // The record being applied or edited, whose values a refresh writes.
   void* RefreshTarget();
   void CopyRefreshedRow(TStatementTypes types);
   void ReturnParams(TStatementTypes types);
 
-  TCustomDAConnection* connection_ = nullptr;
-  TCustomDAConnection* registered_ = nullptr;
   std::unique_ptr<TCustomDASQL> sql_;
   std::unique_ptr<TDADataSetOptions> options_;
   TDADetailDataLink detailLink_;
@@ -345,6 +343,8 @@ class TCustomDADataSet : public TMemDataSet, public TDAComponent {
   std::string replacementSQL_, filterSQL_, masterFields_, detailFields_, keyFields_;
   bool destroying_ = false;
   bool commandReported_ = false;  // the command's after-execute came during this execution
+  // Last, so that the dataset leaves its connection's clients before anything else of it goes.
+  TConnectionLink<TCustomDADataSet> link_{*this};
 };
 
 }  // namespace da

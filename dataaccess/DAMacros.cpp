@@ -1,11 +1,10 @@
 #include "dataaccess/DAMacros.h"
 
 #include "dataaccess/DAErrors.h"
+#include "dataaccess/DataAccessServices.h"
 #include "foundation/text/Utf8.h"
 
 namespace da {
-
-char MacroChar = '&';
 
 namespace {
 
@@ -86,7 +85,8 @@ std::unique_ptr<TParser> TMacros::MakeParser(const char* text) const {
 }
 
 void TMacros::Scan(const std::string& sql) {
-  if (sql.find(MacroChar) == std::string::npos) {
+  const std::string macroChar(1, InstalledServices().macroChar);
+  if (sql.find(macroChar) == std::string::npos) {
     Clear();
     return;
   }
@@ -97,7 +97,6 @@ void TMacros::Scan(const std::string& sql) {
     return false;
   };
   const std::unique_ptr<TParser> parser = MakeParser(sql.c_str());
-  const std::string macroChar(1, MacroChar);
   std::string lexem;
   for (int code = parser->GetNext(lexem); code != lcEnd; code = parser->GetNext(lexem)) {
     if (lexem != macroChar || code == lcString || code == lcComment) continue;
@@ -124,7 +123,7 @@ void TMacros::Scan(const std::string& sql) {
 void TMacros::Expand(std::string& sql) const {
   const std::unique_ptr<TParser> parser = MakeParser(sql.c_str());
   parser->QuotedString = true;
-  const std::string macroChar(1, MacroChar);
+  const std::string macroChar(1, InstalledServices().macroChar);
   std::string out;
   out.reserve(sql.size());
   std::string lexem;

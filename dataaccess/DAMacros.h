@@ -1,8 +1,8 @@
 #pragma once
 // TMacro and TMacros: SQL macros of the data-access components. A name written after the macro
-// character ("&", MacroChar) in a SQL text is replaced by its macro's Value before the text goes
-// to the server (nothing when the macro is inactive). Scan finds the macros of a text; Expand
-// replaces them. Both cut the text with the lexer of ParserClass (TParser by default; the Oracle
+// character ("&", the data-access services' macroChar) in a SQL text is replaced by its macro's
+// Value before the text goes to the server (nothing when the macro is inactive). Scan finds the
+// macros of a text; Expand replaces them. Both cut the text with the lexer of ParserClass (TParser by default; the Oracle
 // components set their own), so "&" inside a quoted string or a comment is no macro.
 // (The foundation library's olv::TMacros, "~" macros of the expression language, is unrelated.)
 //
@@ -19,9 +19,6 @@
 #include "dataaccess/VtParser.h"
 
 namespace da {
-
-// The macro character, "&" from start-up.
-extern char MacroChar;
 
 class TMacros;
 

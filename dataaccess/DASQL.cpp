@@ -5,6 +5,7 @@
 
 #include "dataaccess/DAConnection.h"
 #include "dataaccess/DADataSet.h"
+#include "dataaccess/DataAccessServices.h"
 #include "foundation/text/Utf8.h"
 
 namespace da {
@@ -19,12 +20,10 @@ TCustomDASQL::~TCustomDASQL() {
   } catch (...) {
     // A destructor cannot report; the command is freed below in any case.
   }
-  if (registered_) registered_->UnRegisterClient(this);
-  registered_ = nullptr;
 }
 
 TCustomDAConnection* TCustomDASQL::UsedConnection() const {
-  if (connection_) return connection_;
+  if (TCustomDAConnection* connection = link_.Connection()) return connection;
   return ownerDataSet_ ? ownerDataSet_->UsedConnection() : nullptr;
 }
 
@@ -77,26 +76,9 @@ void TCustomDASQL::CheckICommand() {
   SetICommand(ownCommand_.get());
 }
 
-void TCustomDASQL::RegisterWith(TCustomDAConnection* connection) {
-  registered_ = connection;
-  connection->RegisterClient(this, [this](bool connected) {
-    if (!connected) Disconnect();
-  });
-}
-
 void TCustomDASQL::SetConnection(TCustomDAConnection* connection) {
-  if (connection == connection_ && connection == UsedConnection() && (!connection || registered_ == connection))
-    return;
-  if (registered_) {
-    Disconnect();
-    registered_->UnRegisterClient(this);
-    registered_ = nullptr;
-  }
-  connection_ = connection;
-  if (connection_) {
-    RegisterWith(connection_);
-    CheckICommand();
-  }
+  if (!link_.Set(connection)) return;
+  if (connection) CheckICommand();
   if (command_) {
     TCustomDAConnection* used = UsedConnection();
     command_->SetConnection(used ? used->IConnection() : nullptr);
@@ -246,13 +228,8 @@ void TCustomDASQL::ReadParamValues() {
 }
 
 void TCustomDASQL::CheckConnection() {
-  TCustomDAConnection* connection = UsedConnection();
-  if (!connection) throw EDatabaseError("Connection is not defined.");
-  if (!connection->Connected()) connection->Connect();
-  if (!connection_ && !ownerDataSet_ && registered_ != connection) {
-    RegisterWith(connection);
-    CheckICommand();
-  }
+  TCustomDAConnection& connection = link_.Connected();
+  if (!ownerDataSet_ && link_.Join(connection)) CheckICommand();
 }
 
 bool TCustomDASQL::ShouldReport() const {
@@ -327,7 +304,7 @@ void TCustomDASQL::Disconnect() {
 }
 
 void TCustomDASQL::AssignTo(TCustomDASQL& dest) {
-  dest.SetConnection(connection_);
+  dest.SetConnection(link_.Connection());
   dest.paramCheck_ = paramCheck_;
   dest.SetSQL(sql_);
   dest.Macros().Assign(macros_);

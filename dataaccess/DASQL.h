@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "dataaccess/ConnectionLink.h"
 #include "dataaccess/DAComponent.h"
 #include "dataaccess/DAMacros.h"
 #include "dataaccess/Params.h"
@@ -41,7 +42,7 @@ class TCustomDASQL : public TDAComponent {
   ~TCustomDASQL() override;
   std::string ClassName() const override { return "TCustomDASQL"; }
 
-  TCustomDAConnection* Connection() const { return connection_; }
+  TCustomDAConnection* Connection() const { return link_.Connection(); }
   void SetConnection(TCustomDAConnection* connection);
 
   const std::string& SQL() const { return sql_; }
@@ -116,12 +117,10 @@ class TCustomDASQL : public TDAComponent {
   std::unique_ptr<TParams> params_;
 
  private:
+  friend class TConnectionLink<TCustomDASQL>;
   void SQLChanged();
   void MacrosChanged();
-  void RegisterWith(TCustomDAConnection* connection);
 
-  TCustomDAConnection* connection_ = nullptr;
-  TCustomDAConnection* registered_ = nullptr;  // the connection this is a client of
   TCustomDADataSet* ownerDataSet_;
   std::string sql_;
   TMacros macros_;
@@ -131,6 +130,8 @@ class TCustomDASQL : public TDAComponent {
   std::unique_ptr<TVtCommand> ownCommand_;
   TVtCommand* command_ = nullptr;
   bool madeCommand_ = false;
+  // Last, so that the component leaves its connection's clients before anything else of it goes.
+  TConnectionLink<TCustomDASQL> link_{*this};
 };
 
 }  // namespace da

@@ -6,15 +6,11 @@
 #include <filesystem>
 
 #include "dataaccess/DAConnection.h"
+#include "dataaccess/DataAccessServices.h"
 #include "dataaccess/Params.h"
 #include "platform/Registry.h"
 
 namespace da {
-
-TSQLMonitorClientFactory SQLMonitorClientFactory;
-std::function<std::shared_ptr<IQuelmon>()> QuelmonFactory;
-plat::Registry* QuelmonRegistry = nullptr;
-TDebugDialogProc DebugDialogProc = nullptr;
 
 namespace {
 
@@ -94,8 +90,9 @@ void TCustomDASQLMonitor::SetOptions(TMonitorOptions value) {
 
 void TCustomDASQLMonitor::RegisterSQLMonitor() {
   // Only the monitor its class names registers, and only once.
-  if (client_ || MonitorClass()() != this || !SQLMonitorClientFactory) return;
-  client_ = SQLMonitorClientFactory(GetAppName(), [this](TDATraceFlags flags) { TraceFlags = flags; });
+  const TSQLMonitorClientFactory& factory = InstalledServices().sqlMonitorClient;
+  if (client_ || MonitorClass()() != this || !factory) return;
+  client_ = factory(GetAppName(), [this](TDATraceFlags flags) { TraceFlags = flags; });
 }
 
 void TCustomDASQLMonitor::UnregisterSQLMonitor() { client_.reset(); }
@@ -180,10 +177,10 @@ void TCustomDASQLMonitor::StatementEvent(bool execute, const TDAComponent& objec
   const TDATraceFlag flag = execute ? tfQExecute : tfQPrepare;
   const std::string head = execute ? "SQL Execute" : "SQL Prepare";
   const std::string lines = ParamLines(params);
-  if (!after && (options_ & MonitorBit(moDialog)) && DebugDialogProc &&
+  const TDebugDialogProc& debugDialog = InstalledServices().debugDialog;
+  if (!after && (options_ & MonitorBit(moDialog)) && debugDialog &&
       (!(options_ & MonitorBit(moCustom)) || object.MonitorDebug()))
-    DebugDialogProc(MonitorClass(), object, sql, execute ? (caption.empty() ? "Execute" : caption) : "Prepare",
-                    params);
+    debugDialog(MonitorClass(), object, sql, execute ? (caption.empty() ? "Execute" : caption) : "Prepare", params);
   const std::string tag = Tag(&object);
   if (!after && (options_ & MonitorBit(moSQLMonitor)) && client_ && (TraceFlags & TraceBit(flag))) {
     client_->SendText(head + (execute && !caption.empty() ? " [" + caption + "]" : "") + tag + ": " + sql);
@@ -273,8 +270,9 @@ void TCustomDASQLMonitor::DBError(TSQLMonitorClass cls, const EDAError& error) {
 }
 
 std::shared_ptr<IQuelmon> GetQuelmon() {
-  if (QuelmonFactory) return QuelmonFactory();
-  plat::Registry& registry = QuelmonRegistry ? *QuelmonRegistry : plat::Registry::Default();
+  const DataAccessServices& services = InstalledServices();
+  if (services.quelmon) return services.quelmon();
+  plat::Registry& registry = services.quelmonRegistry ? *services.quelmonRegistry : plat::Registry::Default();
   const std::string key = "CLSID\\{89F49E65-F6E0-11D6-9038-00C02631BDC7}\\InprocServer32";
   // A registered monitor would be reached through COM, which this platform has not.
   if (registry.KeyExists(plat::Registry::kClassesRoot, key)) return nullptr;

@@ -4,15 +4,17 @@
 // below, each given the monitor class of the connection (TCustomDAConnection::SQLMonitorClass);
 // when that class has an active monitor, the monitor formats the event as a text and hands it,
 // by its Options, to four outlets:
-//   moDialog      the debug-dialog hook (DebugDialogProc), for prepare and execute, before the action;
-//   moSQLMonitor  the development tools' SQL monitor (a client made by SQLMonitorClientFactory),
+//   moDialog      the debug-dialog hook, for prepare and execute, before the action;
+//   moSQLMonitor  the development tools' SQL monitor (a client made by the services' factory),
 //                 filtered by TraceFlags, before the action;
-//   moQuelmon     the external monitor program (IQuelmon from QuelmonFactory), before and after;
+//   moQuelmon     the external monitor program (IQuelmon from the services' lookup), before and
+//                 after;
 //   moCustom      OnSQL, before the action (errors at once); with moCustom, the dialog only for
 //                 objects whose Debug is on.
 // moHandled tags every text with " [Name$address; Connection$address] ". The development tools'
 // monitor and the external monitor program have no counterpart on Linux: their factories are
-// outlets with nothing installed, so those options cost nothing unless a test installs one.
+// outlets with nothing installed, so those options cost nothing unless a test installs one. The
+// three outlets are members of the data-access services (DataAccessServices.h).
 // Without an active monitor of the class, nothing is formatted and nothing is sent.
 //
 // The base class has no active monitor; a database layer's own monitor (the Oracle layer's
@@ -26,10 +28,6 @@
 
 #include "dataaccess/DAComponent.h"
 #include "dataaccess/DAErrors.h"
-
-namespace plat {
-class Registry;
-}
 
 namespace da {
 
@@ -61,7 +59,6 @@ class ISQLMonitorClient {
 // nullptr when there is none (registering fails silently). Empty: nothing installed.
 using TSQLMonitorClientFactory = std::function<std::unique_ptr<ISQLMonitorClient>(
     const std::string& appName, std::function<void(TDATraceFlags)> setTraceFlags)>;
-extern TSQLMonitorClientFactory SQLMonitorClientFactory;
 
 // The external monitor program.
 struct TQuelmonParam {
@@ -88,16 +85,11 @@ class IQuelmon {
   // The message's id (kept by the caller for the "after" call).
   virtual int Event(const TQuelmonMessage& message) = 0;
 };
-// Empty: nothing installed; the lookup then reads the registry only to tell an installed monitor
-// program without its registration ("Current Quelmon version is out of date. Please update.").
-extern std::function<std::shared_ptr<IQuelmon>()> QuelmonFactory;
-// The registry that lookup reads (nullptr: plat::Registry::Default()).
-extern plat::Registry* QuelmonRegistry;
 
 // The debug-dialog hook (unassigned in the program).
-using TDebugDialogProc = void (*)(TSQLMonitorClass monitorClass, const TDAComponent& object, const std::string& sql,
-                                  const std::string& caption, const TParams* params);
-extern TDebugDialogProc DebugDialogProc;
+using TDebugDialogProc = std::function<void(TSQLMonitorClass monitorClass, const TDAComponent& object,
+                                            const std::string& sql, const std::string& caption,
+                                            const TParams* params)>;
 
 class TCustomDASQLMonitor : public TDAComponent {
  public:
@@ -169,7 +161,9 @@ class TCustomDASQLMonitor : public TDAComponent {
   std::shared_ptr<IQuelmon> quelmon_;
 };
 
-// The lookup of the external monitor program (see QuelmonFactory).
+// The lookup of the external monitor program: the services' lookup when one is installed; else
+// none, reading the registry only to tell an installed monitor program without its registration
+// ("Current Quelmon version is out of date. Please update.").
 std::shared_ptr<IQuelmon> GetQuelmon();
 
 }  // namespace da

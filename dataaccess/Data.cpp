@@ -17,18 +17,6 @@
 
 namespace da {
 
-void (*StartWaitProc)() = nullptr;
-void (*StopWaitProc)() = nullptr;
-std::string (*GetAppNameProc)() = nullptr;
-
-void StartWait() {
-  if (StartWaitProc) StartWaitProc();
-}
-void StopWait() {
-  if (StopWaitProc) StopWaitProc();
-}
-std::string GetAppName() { return GetAppNameProc ? GetAppNameProc() : std::string(); }
-
 namespace {
 
 constexpr const char* kModule = "MemData";

@@ -267,14 +267,7 @@ class TData {
   std::string filterText_;
 };
 
-// Module services: hooks around long operations and the application's name; unset by default.
-extern void (*StartWaitProc)();
-extern void (*StopWaitProc)();
-extern std::string (*GetAppNameProc)();
 // A new value of the process-wide refresh counter (starts at 1), drawn each time a store resets its data.
 std::int32_t NextRefreshStamp();
-void StartWait();
-void StopWait();
-std::string GetAppName();
 
 }  // namespace da

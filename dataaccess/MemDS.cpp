@@ -4,9 +4,8 @@
 #include <cmath>
 
 #include "dataaccess/Blob.h"
+#include "dataaccess/DataAccessServices.h"
 #include "dataaccess/TextUtil.h"
-#include "foundation/dialogs/MessageBoxes.h"
-#include "foundation/files/Folders.h"
 
 namespace da {
 
@@ -25,8 +24,6 @@ class TMemDataSet::Locator : public TRecordLocator {
  private:
   TMemDataSet& owner_;
 };
-
-void (*HandleExceptionProc)(const std::exception& error) = nullptr;
 
 TMemDataSet::TMemDataSet() = default;
 
@@ -103,11 +100,11 @@ void TMemDataSet::InternalHandleException() {
   } catch (const EAbort&) {
     // The silent abort shows nothing.
   } catch (const std::exception& e) {
-    if (HandleExceptionProc) {
-      HandleExceptionProc(e);
-    } else {
-      olv::ErrorBox(olv::GetProgramName(), e.what());
-    }
+    // A library without windows shows no box: without the application's handler the caller,
+    // which knows where its user looks, gets the error.
+    const auto& handler = InstalledServices().handleException;
+    if (!handler) throw;
+    handler(e);
   }
 }
 

@@ -19,7 +19,6 @@
 //
 // Ownership: the dataset owns the store and every buffer. One thread at a time.
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 
@@ -28,10 +27,6 @@
 #include "dataaccess/RecordLocator.h"
 
 namespace da {
-
-// The application's exception handler, used by InternalHandleException when set (otherwise the
-// error is shown in an error box). Set once at start-up.
-extern void (*HandleExceptionProc)(const std::exception& error);
 
 class TMemDataSet : public TDataSet {
  public:
@@ -67,8 +62,9 @@ class TMemDataSet : public TDataSet {
   virtual void UnPrepare();
   // Brings FieldDefs up to date; a closed store describes its fields (TData::InitFields) first.
   void InitFieldDefs();
-  // Shows the exception being handled (call inside a catch): the application's handler when one
-  // is installed, else an error box; the silent abort shows nothing.
+  // Hands the exception being handled (call inside a catch) to the application's handler (the
+  // data-access services' handleException); without one it is raised again for the caller. The
+  // silent abort goes nowhere.
   virtual void InternalHandleException();
 
   int RecordCount() override;

@@ -1,6 +1,7 @@
 #include "app/core/SchemeObject.h"
 
 #include <filesystem>
+#include <new>
 #include <optional>
 
 #include "app/core/DateMacros.h"
@@ -429,7 +430,9 @@ bool TSchemeObject::Run(RunMode mode, RunContext& context) {
   bool valid = false;
   try {
     valid = IsValid();
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
+    // Reading the parameters can fail only for want of memory: such a scheme is not run, as an
+    // invalid one.
   }
   if (!valid) {
     EndRun(ssInvalid);
@@ -475,10 +478,7 @@ bool TSchemeObject::Run(RunMode mode, RunContext& context) {
 }
 
 void TSchemeObject::FinishRun(bool ok) {
-  try {
-    ClearParamMacros();
-  } catch (...) {
-  }
+  ClearParamMacros();
   SetProcess(nullptr);
   SetBreaker(nullptr);
   // A failure before the record was listed: it starts now.

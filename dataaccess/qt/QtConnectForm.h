@@ -3,7 +3,8 @@
 // password fields, an editable server list, Connect and Cancel buttons labelled in the dialog's
 // language); QtConnectForm is the view that RunConnectForm (dataaccess/ConnectForm.h) drives: it
 // shows the window modally for each attempt and reports a failed logon in a message box.
-// Install it with InstallConnectForm(&form) at start-up. Main thread only.
+// A program installs it at start-up as the data-access services' connectForm, calling
+// RunConnectForm over the form (DataAccessServices.h). Main thread only.
 #include <QDialog>
 #include <optional>
 #include <string>

@@ -62,6 +62,7 @@ class TObject;
 // The live screen object that kScreenHandle stands for. The form library installs its screen
 // object here when it makes it and uninstalls it (null) before freeing it, so "Screen" never
 // reaches a freed object. ScreenObject gives null for another handle or while none is installed.
+// Process-wide as "Screen" is: a variable of the root list that every expression sees.
 // Any thread; the object itself belongs to the main thread.
 void SetScreenObject(TObject* screen);
 TObject* ScreenObject(std::int64_t handle);
@@ -127,7 +128,8 @@ TVarList& GlobalVarList();
 TExpTranslator& GlobalTranslator();
 
 // Hook through which CompileExpression expands macros before compiling (set by the macro
-// lists); none by default.
+// lists); none by default. Process-wide because the compiler is a free function an expression
+// anywhere is compiled by, and the macro lists are built on the language, not below it.
 using TExpMacroExpander = void (*)(std::string& text);
 void SetExpMacroExpander(TExpMacroExpander expander);
 

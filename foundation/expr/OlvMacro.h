@@ -126,7 +126,8 @@ class TFunctionList;
 // DefinMacro, MacroText, ExpandMacros and Calc / Calculate.
 void RegisterMacroFunctions(TFunctionList& functions);
 void RegisterMacroStreamClasses();
-// Installs CurrentMacros() as the compiler's macro expansion.
+// Installs CurrentMacros() as the compiler's macro expansion (SetExpMacroExpander says why it is
+// process-wide).
 void InstallMacroExpander();
 
 }  // namespace olv

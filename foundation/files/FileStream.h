@@ -45,7 +45,9 @@ constexpr std::uint16_t fmShareDenyNone = 0x0040;
 constexpr std::uint16_t fmOpenOrCreate = 0x8000;  // open when the file exists, else create it
 
 // Turns a file name as written (with path macros) into the name to open. The path-macro module
-// installs its expander at start-up; until then names are taken as they are.
+// installs its expander at start-up; until then names are taken as they are. Process-wide, as the
+// path macros are: every file the program opens goes through a file stream, made wherever a file
+// is needed, with nothing to hand it an expander.
 using PathExpander = std::function<std::string(const std::string&)>;
 void SetPathExpander(PathExpander expander);  // an empty function restores the identity
 std::string ExpandStreamFileName(const std::string& name);

@@ -18,6 +18,7 @@ std::string LogHeader();
 
 // The log file: the program's path with the extension "LOG" unless set here (tests, or a program
 // whose folder is not writable). The name may hold path macros. An empty name restores the default.
+// Process-wide: the program has one log, which any thread writes through WriteLog.
 void SetLogFileName(const std::string& fileName);
 std::string LogFileName();
 

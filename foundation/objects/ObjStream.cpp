@@ -95,7 +95,9 @@ TObjWriter::TObjWriter(TStream& stream) : stream_(stream), buf_(kBufferSize) {}
 TObjWriter::~TObjWriter() {
   try {
     FlushBuffer();
-  } catch (...) {
+  } catch (const Exception&) {
+    // A destructor cannot report the stream's failure to take the last bytes; the writers that
+    // must know call FlushBuffer themselves.
   }
 }
 
@@ -373,7 +375,9 @@ TObjReader::TObjReader(TStream& stream) : stream_(stream), buf_(kBufferSize) {
 TObjReader::~TObjReader() {
   try {
     if (pos_ < len_) stream_.Seek(-static_cast<int64_t>(len_ - pos_), TSeekOrigin::Current);
-  } catch (...) {
+  } catch (const Exception&) {
+    // A destructor cannot report a stream that does not seek back: it stays after the bytes
+    // read ahead.
   }
 }
 

@@ -9,14 +9,6 @@ namespace olv {
 
 namespace {
 const std::string kEmpty;
-
-// Frees an owned object; a destructor that raises must not leave the list half-changed.
-void FreeQuietly(TBaseObject* obj) noexcept {
-  try {
-    delete obj;
-  } catch (...) {
-  }
-}
 }  // namespace
 
 TStringList::~TStringList() { Clear(); }
@@ -68,7 +60,7 @@ TBaseObject* TStringList::ExtractObject(int index) {
 
 void TStringList::InsertObject(int index, std::string text, TBaseObject* obj) {
   if (index < 0 || index > Count()) {
-    if (ownsObjects_) FreeQuietly(obj);
+    if (ownsObjects_) delete obj;
     return;
   }
   items_.insert(items_.begin() + index, Line{std::move(text), obj});
@@ -80,7 +72,7 @@ void TStringList::Delete(int index) {
   TBaseObject* obj = items_[static_cast<size_t>(index)].obj;
   items_.erase(items_.begin() + index);
   Changed();
-  if (ownsObjects_) FreeQuietly(obj);
+  if (ownsObjects_) delete obj;
 }
 
 void TStringList::Move(int curIndex, int newIndex) {
@@ -97,7 +89,7 @@ void TStringList::Clear() {
     for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
       TBaseObject* obj = it->obj;
       it->obj = nullptr;
-      FreeQuietly(obj);
+      delete obj;
     }
   }
   items_.clear();

@@ -67,7 +67,9 @@ struct FormatSettings {
                                           "Thursday", "Friday", "Saturday"};
 };
 
-// The library-wide settings (a snapshot; later installs do not change it).
+// The library-wide settings (a snapshot; later installs do not change it). Process-wide because
+// every number and date text of the program, in every layer, comes from the engine's free
+// functions, and one program writes them one way.
 std::shared_ptr<const FormatSettings> CurrentFormatSettings();
 void InstallFormatSettings(const FormatSettings& settings);
 

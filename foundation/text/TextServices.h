@@ -71,13 +71,11 @@ std::size_t PCharLen(const char* p);
 std::string PCharCopy(const char* p);
 std::string ConcatToPChar(const std::vector<std::string>& strings);
 
-// Destroys the owned object, if any, and swallows whatever its destruction throws.
+// Destroys the owned object, if any. Nothing is left to swallow: a destructor does not raise
+// (one that did would end the program before any handler ran).
 template <class T>
 void SafeFreeAndNil(std::unique_ptr<T>& obj) noexcept {
-  try {
-    obj.reset();
-  } catch (...) {
-  }
+  obj.reset();
 }
 
 }  // namespace olv

@@ -2,6 +2,7 @@
 
 #include "dataaccess/DASQLMonitor.h"
 #include "dataaccess/DAUpdateSQL.h"
+#include "dataaccess/DataAccessServices.h"
 #include "dataaccess/TextUtil.h"
 #include "oracle/values/OraBFileStream.h"
 #include "oracle/server/OraCommand.h"

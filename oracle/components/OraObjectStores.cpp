@@ -98,7 +98,9 @@ void PutAttributeTimeValue(const da::TFieldDesc& field, const da::TFieldDesc& ro
 TRefData::~TRefData() {
   try {
     Close();
-  } catch (...) {
+  } catch (const da::Exception&) {
+    // A destructor cannot report the library's failure to free an object; the store goes all
+    // the same.
   }
   da::Release(ref_);
 }
@@ -205,7 +207,9 @@ void TRefData::CopyComplexFields(const void* source, void* dest, bool withBlobs)
 TTableData::~TTableData() {
   try {
     Close();
-  } catch (...) {
+  } catch (const da::Exception&) {
+    // A destructor cannot report the library's failure to free an object; the store goes all
+    // the same.
   }
   da::Release(table_);
 }

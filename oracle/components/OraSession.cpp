@@ -23,7 +23,8 @@ void DisconnectAll() {
   for (TOraSession* s : Sessions().Snapshot()) {
     try {
       s->Disconnect();
-    } catch (...) {
+    } catch (const da::Exception&) {
+      // The server or the library refused the logoff: the session is closed on this side.
     }
   }
 }
@@ -145,7 +146,6 @@ void TOraSessionOptions::AssignTo(da::TDAConnectionOptions& dest) const {
   da::TDAConnectionOptions::AssignTo(dest);
   auto* d = dynamic_cast<TOraSessionOptions*>(&dest);
   if (!d) return;
-  d->NeverConnect = NeverConnect;
   d->SetUseOCI7(useOCI7_);
   d->SetCharset(Charset());
   d->SetCharLength(CharLength());
@@ -392,7 +392,6 @@ std::unique_ptr<da::TCustomDASQL> TOraSession::CreateSQL() {
 }
 
 void TOraSession::SetConnected(bool value) {
-  if (Loading() && Options().NeverConnect) return;
   if (!reportingError_) FinishLostConnection();
   da::TCustomDAConnection::SetConnected(value);
 }

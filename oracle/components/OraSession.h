@@ -40,7 +40,6 @@ class TOraSessionOptions : public da::TDAConnectionOptions {
  public:
   explicit TOraSessionOptions(TOraSession* owner);
 
-  bool NeverConnect = false;
   bool UseOCI7() const { return useOCI7_; }
   void SetUseOCI7(bool value);
   bool Net() const { return net_; }
@@ -65,7 +64,7 @@ class TOraSessionOptions : public da::TDAConnectionOptions {
   void SetConnectTimeout(int milliseconds);
   int ReceiveTimeout() const;
   void SetReceiveTimeout(int milliseconds);
-  // Copies NeverConnect, UseOCI7, Charset, CharLength, DateFormat, DateLanguage and the timeouts.
+  // Copies UseOCI7, Charset, CharLength, DateFormat, DateLanguage and the timeouts.
   void AssignTo(da::TDAConnectionOptions& dest) const override;
 
  private:
@@ -188,7 +187,8 @@ class TSessionList {
 TSessionList& Sessions();
 // The first session made (then the next listed when it goes), or nullptr.
 TOraSession* DefaultSession();
-// Datasets and SQL components without a session use the default session.
+// Datasets and SQL components without a session use the default session. Process-wide as the
+// default session is; on unless a test turns it off.
 extern bool DefaultSessionFallback;
 
 }  // namespace ora

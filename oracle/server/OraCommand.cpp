@@ -110,10 +110,7 @@ TOCICommand::~TOCICommand() {
     // A destructor cannot report.
   }
   if (cursor_ != ownCursor_) cursor_->Release();
-  try {
-    ownCursor_->Release();
-  } catch (...) {
-  }
+  ownCursor_->Release();
 }
 
 void TOCICommand::Lock() {
@@ -275,7 +272,7 @@ void TOCICommand::Prepare() {
   } catch (...) {
     try {
       cursor_->FreeCursor();
-    } catch (...) {
+    } catch (const da::Exception&) {  // the prepare's own error is the one to report
     }
     cursor_->SetState(csInactive);
     throw;
@@ -339,7 +336,7 @@ void TOCICommand::DoExecute() {
     if (temporary) {
       try {
         Unprepare();
-      } catch (...) {
+      } catch (const da::Exception&) {  // the execute's own error is the one to report
       }
     }
     throw;
@@ -426,7 +423,7 @@ sword TOCICommand::Exec(ub4 mode) {
                        errorHandle_) == OCI_SUCCESS)
           errorOffset_ = offset;
       }
-    } catch (...) {
+    } catch (const da::Exception&) {  // no offset then: the execute's own error is the one to report
     }
     RowsFetched = 0;
     throw;

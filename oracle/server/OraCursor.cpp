@@ -15,7 +15,7 @@ TOraCursor::~TOraCursor() {
   if (stmt_) {
     try {
       OCIHandleFree(stmt_, OCI_HTYPE_STMT);
-    } catch (...) {
+    } catch (const da::Exception&) {  // the library is gone: its entries are not linked
     }
   }
 }

@@ -281,7 +281,7 @@ void TOraFile::CheckValue() {
   } catch (...) {
     try {
       Close();
-    } catch (...) {
+    } catch (const da::Exception&) {  // the read's own error is the one to report
     }
     throw;
   }

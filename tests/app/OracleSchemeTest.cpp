@@ -410,9 +410,29 @@ const std::string kFakeImp = ORASCHEME_SOURCE_DIR "/tools/fake_imp.sh";
 // child inherits; each test sets and clears its own.
 using FakeEnv = testsupport::ScopedEnv;
 
+class OracleRun : public ::testing::Test {
+ protected:
+  // One run of the scheme's steps, as the run frame drives them: claimed, prepared, run into rec,
+  // ended; the run's result. `before` runs once the run is claimed, before its first step. A run
+  // that cannot be claimed fails the test.
+  static bool RunSteps(sch::TSchemeObject& s, sch::TSchemeLog& rec, const std::function<void()>& before = {}) {
+    if (!s.TryBeginRun()) {
+      ADD_FAILURE() << "the run could not be claimed";
+      return false;
+    }
+    s.BeforeRun();
+    if (before) before();
+    s.CurLog = &rec;
+    const bool ok = s.DoRun();
+    s.CurLog = nullptr;
+    s.EndRun();
+    return ok;
+  }
+};
+
 }  // namespace
 
-TEST(OracleRun, ExportCompressesItsDumpAndDropsTheOldRecordsFiles) {
+TEST_F(OracleRun, ExportCompressesItsDumpAndDropsTheOldRecordsFiles) {
   testsupport::ScratchFolder dir;
   for (const char* f : {"Old1.dmp", "Old1.log", "Old2.dmp", "Old2.log", "unrelated.dmp"}) Put(dir / f, "x");
   FakeEnv env;
@@ -431,13 +451,8 @@ TEST(OracleRun, ExportCompressesItsDumpAndDropsTheOldRecordsFiles) {
     log->RunScripts = "\"exp\" system/*** file=" + (dir / n) + ".dmp log=" + (dir / n) + ".log";
     s.LogList->Add(std::move(log));
   }
-  ASSERT_TRUE(s.TryBeginRun());
-  s.BeforeRun();
   sch::TSchemeLog rec;
-  s.CurLog = &rec;
-  EXPECT_TRUE(s.DoRun());
-  s.CurLog = nullptr;
-  s.EndRun();
+  EXPECT_TRUE(RunSteps(s, rec));
 
   EXPECT_FALSE(fs::exists(dir / "Old1.dmp"));
   EXPECT_FALSE(fs::exists(dir / "Old1.log"));
@@ -460,7 +475,7 @@ TEST(OracleRun, ExportCompressesItsDumpAndDropsTheOldRecordsFiles) {
   EXPECT_EQ(TOracleScheme::OldRunFiles(rec.RunScripts).front(), dir / "db.dmp");
 }
 
-TEST(OracleRun, ImportExpandsACompressedDumpWithTheDatabasesIdAndRestoresIt) {
+TEST_F(OracleRun, ImportExpandsACompressedDumpWithTheDatabasesIdAndRestoresIt) {
   testsupport::ScratchFolder dir;
   const std::string dump = dir / "in.dmp";
   const std::string original("\x03\x03\x54rows", 7);
@@ -479,13 +494,8 @@ TEST(OracleRun, ImportExpandsACompressedDumpWithTheDatabasesIdAndRestoresIt) {
   s.CharSet = "ZHS16GBK";
   s.TargetCharset = "AL32UTF8";
   s.TargetCharsetId = 873;
-  ASSERT_TRUE(s.TryBeginRun());
-  s.BeforeRun();
   sch::TSchemeLog rec;
-  s.CurLog = &rec;
-  EXPECT_TRUE(s.DoRun());
-  s.CurLog = nullptr;
-  s.EndRun();
+  EXPECT_TRUE(RunSteps(s, rec));
 
   const std::string report = Get(dir / "report");
   EXPECT_NE(report.find("NLS_LANG=AMERICAN_AMERICA.AL32UTF8\n"), std::string::npos) << report;
@@ -502,7 +512,7 @@ TEST(OracleRun, ImportExpandsACompressedDumpWithTheDatabasesIdAndRestoresIt) {
   EXPECT_NE(rec.ResultMsgs.find("Log file:" + (dir / "imp.log")), std::string::npos);
 }
 
-TEST(OracleRun, ImportOfAnUncompressedDumpPutsItsIdBack) {
+TEST_F(OracleRun, ImportOfAnUncompressedDumpPutsItsIdBack) {
   testsupport::ScratchFolder dir;
   const std::string dump = dir / "in.dmp";
   Put(dump, std::string("\x03\x03\x54rows", 7));
@@ -515,17 +525,13 @@ TEST(OracleRun, ImportOfAnUncompressedDumpPutsItsIdBack) {
   Set(s, "charset", "No");
   s.TargetCharset = "AL32UTF8";
   s.TargetCharsetId = 873;
-  ASSERT_TRUE(s.TryBeginRun());
-  s.BeforeRun();
   sch::TSchemeLog rec;
-  s.CurLog = &rec;
-  EXPECT_TRUE(s.DoRun());
-  s.EndRun();
+  EXPECT_TRUE(RunSteps(s, rec));
   EXPECT_NE(Get(dir / "report").find("dump_id=873\n"), std::string::npos);
   EXPECT_EQ(Get(dump), std::string("\x03\x03\x54rows", 7));
 }
 
-TEST(OracleRun, DamagedCompressedDumpDoesNotStartImp) {
+TEST_F(OracleRun, DamagedCompressedDumpDoesNotStartImp) {
   testsupport::ScratchFolder dir;
   const std::string dump = dir / "in.dmp";
   Put(dump, std::string("\x03\x03\x54rows and more rows", 20));
@@ -539,12 +545,8 @@ TEST(OracleRun, DamagedCompressedDumpDoesNotStartImp) {
   s.BuildParamList();
   Set(s, "cmdfilename", kFakeImp);
   Set(s, "file", dump);
-  ASSERT_TRUE(s.TryBeginRun());
-  s.BeforeRun();
   sch::TSchemeLog rec;
-  s.CurLog = &rec;
-  EXPECT_FALSE(s.DoRun());
-  s.EndRun();
+  EXPECT_FALSE(RunSteps(s, rec));
   EXPECT_FALSE(fs::exists(dir / "report")) << "imp was started";
   EXPECT_EQ(rec.ResultMsgs, "UnCompress:" + dump + "...Failed\r\nzlib error: Compressed data is truncated\r\n")
       << "the record says why";
@@ -553,7 +555,7 @@ TEST(OracleRun, DamagedCompressedDumpDoesNotStartImp) {
   EXPECT_EQ(Get(dump), bytes);
 }
 
-TEST(OracleRun, MissingProgramIsRecordedAndTheScriptsStillRun) {
+TEST_F(OracleRun, MissingProgramIsRecordedAndTheScriptsStillRun) {
   auto session = std::make_shared<FakeSession>();
   sch::RunContext context;
   context.oracleSession = session;
@@ -564,39 +566,18 @@ TEST(OracleRun, MissingProgramIsRecordedAndTheScriptsStillRun) {
   Set(s, "cmdfilename", dir / "no-such-exp");
   Set(s, "file", dir / "x.dmp");
   Set(s, "Suffix", "commit");
-  ASSERT_TRUE(s.TryBeginRun());
-  s.BeforeRun();
   sch::TSchemeLog rec;
-  s.CurLog = &rec;
-  EXPECT_FALSE(s.DoRun());
-  s.EndRun();
+  EXPECT_FALSE(RunSteps(s, rec));
   EXPECT_EQ(rec.ExitCode, -1);
   EXPECT_EQ(session->script, "commit");
   EXPECT_FALSE(rec.IsSucceed);
   EXPECT_EQ(rec.ResultMsgs.rfind("Run Scripts...Could not start the program: ", 0), 0u) << rec.ResultMsgs;
 }
 
-namespace {
-
-// One run of the scheme's steps, as the run frame drives them; `before` runs once the run is
-// claimed, before its first step.
-bool RunSteps(sch::TSchemeObject& s, sch::TSchemeLog& rec, const std::function<void()>& before = {}) {
-  if (!s.TryBeginRun()) return false;
-  s.BeforeRun();
-  if (before) before();
-  s.CurLog = &rec;
-  const bool ok = s.DoRun();
-  s.CurLog = nullptr;
-  s.EndRun();
-  return ok;
-}
-
-}  // namespace
-
 // A terminate that comes while no child runs yet (its prefix script, the expansion of the dump
 // before an import) ends the run at its next step: no child is started and the record says 100.
 // Before, the request was dropped and the whole run went on. The next run is not affected.
-TEST(OracleRun, ATerminateBeforeTheChildExistsEndsTheRunAtItsStep) {
+TEST_F(OracleRun, ATerminateBeforeTheChildExistsEndsTheRunAtItsStep) {
   for (const bool import : {false, true}) {
     SCOPED_TRACE(import ? "import of a compressed dump" : "export");
     testsupport::ScratchFolder dir;
@@ -642,7 +623,7 @@ TEST(OracleRun, ATerminateBeforeTheChildExistsEndsTheRunAtItsStep) {
 // A dump that cannot be compressed after the export (here: the disk takes no more than the dump
 // itself) stays as the export wrote it, and the run is no success; before, the record said
 // success with the dump uncompressed.
-TEST(OracleRun, AFailedCompressionIsRecordedAsAFailureWithItsReason) {
+TEST_F(OracleRun, AFailedCompressionIsRecordedAsAFailureWithItsReason) {
   testsupport::ScratchFolder dir;
   const std::string payload = testsupport::RandomBytes(4000);  // grows when compressed
   Put(dir / "payload", payload);
@@ -672,7 +653,7 @@ TEST(OracleRun, AFailedCompressionIsRecordedAsAFailureWithItsReason) {
 // Without a log of its own the export writes to a temporary log in the program's private folder,
 // a new name each time even with the clock standing still; the record keeps a bounded part of a
 // long log (head and tail, marked as cut) and names where the whole log was kept.
-TEST(OracleRun, TheTemporaryLogIsPrivateAndALongOneIsCutInTheRecord) {
+TEST_F(OracleRun, TheTemporaryLogIsPrivateAndALongOneIsCutInTheRecord) {
   testsupport::ScratchFolder dir;
   std::string log;
   for (int i = 0; log.size() < 3 * (sch::kLogHeadBytes + sch::kLogTailBytes); ++i)

@@ -14,6 +14,7 @@
 #include "dataaccess/DASQL.h"
 #include "platform/Registry.h"
 #include "tests/dataaccess/SqliteSession.h"
+#include "tests/support/ScopedDataAccessServices.h"
 
 namespace da {
 namespace {
@@ -135,17 +136,20 @@ class ConnectDialogTest : public ::testing::Test {
     std::filesystem::create_directories(folder);
     registry = std::make_unique<plat::Registry>(folder, plat::RegistrySeed{});
     dialog.Registry = registry.get();
-    InstallConnectForm(&form);
+    DataAccessServices withForm;
+    withForm.connectForm = [this](TCustomConnectDialog& d) { return RunConnectForm(d, form); };
+    services.emplace(std::move(withForm));
     session.LoginPrompt = true;
     session.SetConnectDialog(&dialog);
   }
   void TearDown() override {
-    InstallConnectForm(nullptr);
+    services.reset();
     std::filesystem::remove_all(folder);
   }
   std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("dacomp-dialog-" + std::to_string(::getpid()));
   std::unique_ptr<plat::Registry> registry;
+  std::optional<testsupport::ScopedDataAccessServices> services;
   ScriptedConnectForm form;
   TCustomConnectDialog dialog;
   PickySession session;
@@ -190,7 +194,7 @@ TEST_F(ConnectDialogTest, RetriesEndAfterTheDialogsCount) {
 }
 
 TEST_F(ConnectDialogTest, WithoutAFormTheDialogSaysNoAndWithoutPromptNoDialogRuns) {
-  InstallConnectForm(nullptr);
+  const testsupport::ScopedDataAccessServices withoutForm(DataAccessServices{});
   session.SetUsername("u");
   session.SetPassword("tiger");
   EXPECT_FALSE(dialog.Execute());

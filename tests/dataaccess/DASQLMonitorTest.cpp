@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/Registry.h"
 #include "tests/dataaccess/SqliteSession.h"
 #include "tests/dataaccess/TestSQLMonitor.h"
+#include "tests/support/ScopedDataAccessServices.h"
 
 namespace da {
 namespace {
@@ -54,11 +56,13 @@ class RecordingClient : public ISQLMonitorClient {
 class MonitorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QuelmonFactory = [this] { return quelmon; };
-    SQLMonitorClientFactory = [this](const std::string&, std::function<void(TDATraceFlags)> setFlags) {
+    DataAccessServices outlets;
+    outlets.quelmon = [this] { return quelmon; };
+    outlets.sqlMonitorClient = [this](const std::string&, std::function<void(TDATraceFlags)> setFlags) {
       setFlags(TraceBit(tfConnect) | TraceBit(tfQExecute) | TraceBit(tfParams));
       return std::make_unique<RecordingClient>(clientTexts);
     };
+    services.emplace(std::move(outlets));
     monitor = std::make_unique<TestSQLMonitor>();
     monitor->OnSQL = [this](const TDAComponent*, const std::string& text, TDATraceFlag flag) {
       seen.push_back({text, flag});
@@ -69,9 +73,9 @@ class MonitorTest : public ::testing::Test {
   }
   void TearDown() override {
     monitor.reset();
-    QuelmonFactory = nullptr;
-    SQLMonitorClientFactory = nullptr;
+    services.reset();
   }
+  std::optional<testsupport::ScopedDataAccessServices> services;
   std::shared_ptr<RecordingQuelmon> quelmon = std::make_shared<RecordingQuelmon>();
   std::vector<std::string> clientTexts;
   std::unique_ptr<TestSQLMonitor> monitor;
@@ -185,23 +189,26 @@ TEST_F(MonitorTest, ClearingTheSQLMonitorOptionUnregistersAtOnce) {
 
 TEST(MonitorAbsent, NothingIsSentWithoutAMonitor) {
   int made = 0;
-  QuelmonFactory = [&made] {
+  DataAccessServices counting;
+  counting.quelmon = [&made] {
     ++made;
     return std::shared_ptr<IQuelmon>();
   };
+  const testsupport::ScopedDataAccessServices services(std::move(counting));
   SqliteSession session;
   session.Connect();
   session.Disconnect();
   EXPECT_EQ(TestSQLMonitor::GetMonitor(), nullptr);
   EXPECT_EQ(made, 0);
-  QuelmonFactory = nullptr;
 }
 
 TEST(MonitorAbsent, AnInstalledMonitorProgramWithoutRegistrationIsOutOfDate) {
   const auto folder = std::filesystem::temp_directory_path() / ("dacomp-reg-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   plat::Registry registry(folder, plat::RegistrySeed{});
-  QuelmonRegistry = &registry;
+  DataAccessServices reading;
+  reading.quelmonRegistry = &registry;
+  const testsupport::ScopedDataAccessServices services(reading);
   EXPECT_NO_THROW(TestSQLMonitor());
   const auto program = folder / "quelmon";
   std::ofstream(program) << "x";
@@ -214,7 +221,6 @@ TEST(MonitorAbsent, AnInstalledMonitorProgramWithoutRegistrationIsOutOfDate) {
   } catch (const Exception& e) {
     EXPECT_STREQ(e.what(), "Current Quelmon version is out of date. Please update.");
   }
-  QuelmonRegistry = nullptr;
   std::filesystem::remove_all(folder);
 }
 

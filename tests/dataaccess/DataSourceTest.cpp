@@ -12,7 +12,9 @@
 #include "dataaccess/DBObject.h"
 #include "dataaccess/MemDS.h"
 #include "dataaccess/RecordBuffer.h"
+#include "platform/Dialogs.h"
 #include "tests/dataaccess/DriverKinds.h"
+#include "tests/support/ScopedDataAccessServices.h"
 
 namespace da {
 namespace {
@@ -352,9 +354,10 @@ TEST(ObjectView, ObjectFieldsGetChildFieldsAndTheNamesOfTheirTypes) {
 }
 
 TEST(ExceptionDisplay, TheApplicationHandlerSeesTheErrorAndTheSilentAbortNothing) {
-  static std::vector<std::string> seen;
-  seen.clear();
-  HandleExceptionProc = [](const std::exception& e) { seen.emplace_back(e.what()); };
+  std::vector<std::string> seen;
+  DataAccessServices recording;
+  recording.handleException = [&seen](const std::exception& e) { seen.emplace_back(e.what()); };
+  const testsupport::ScopedDataAccessServices services(std::move(recording));
   TMemDataSet ds;
   try {
     throw EDatabaseError("refused");
@@ -367,8 +370,34 @@ TEST(ExceptionDisplay, TheApplicationHandlerSeesTheErrorAndTheSilentAbortNothing
     ds.InternalHandleException();
   }
   ds.InternalHandleException();  // outside a handler: nothing to show
-  HandleExceptionProc = nullptr;
   EXPECT_EQ(seen, (std::vector<std::string>{"refused"}));
+}
+
+// Without the application's handler the error goes back to the caller: a library without windows
+// opens no box of its own.
+TEST(ExceptionDisplay, WithoutAHandlerTheCallerGetsTheErrorAndNoBoxOpens) {
+  plat::ScriptedDialogs dialogs;
+  plat::SetDialogs(&dialogs);
+  const testsupport::ScopedDataAccessServices none(DataAccessServices{});
+  TMemDataSet ds;
+  std::string raised;
+  try {
+    try {
+      throw EDatabaseError("refused");
+    } catch (...) {
+      ds.InternalHandleException();
+    }
+  } catch (const EDatabaseError& e) {
+    raised = e.what();
+  }
+  try {
+    throw EAbort();
+  } catch (...) {
+    EXPECT_NO_THROW(ds.InternalHandleException()) << "the silent abort stays silent";
+  }
+  plat::SetDialogs(nullptr);
+  EXPECT_EQ(raised, "refused");
+  EXPECT_TRUE(dialogs.Log().empty()) << dialogs.Log().front().text;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "dataaccess/ConnectDialog.h"
 #include "dataaccess/DAConnection.h"
 #include "dataaccess/qt/QtConnectForm.h"
+#include "tests/support/ScopedDataAccessServices.h"
 
 namespace da {
 namespace {
@@ -61,7 +62,9 @@ TEST(QtConnectForm, LogonRetriesThroughTheModalWindow) {
   TCustomConnectDialog dialog;
   connection.SetConnectDialog(&dialog);
   QtConnectForm form;
-  InstallConnectForm(&form);
+  DataAccessServices withForm;
+  withForm.connectForm = [&form](TCustomConnectDialog& d) { return RunConnectForm(d, form); };
+  const testsupport::ScopedDataAccessServices services(std::move(withForm));
   std::deque<std::string> passwords = {"lion", "tiger"};
   int errorsShown = 0;
   // Plays the user: answers each modal window as it comes up.
@@ -82,7 +85,6 @@ TEST(QtConnectForm, LogonRetriesThroughTheModalWindow) {
   user.start(0);
   connection.Connect();
   user.stop();
-  InstallConnectForm(nullptr);
   EXPECT_TRUE(connection.Connected());
   EXPECT_EQ(errorsShown, 1);
   EXPECT_EQ(connection.Username(), "scott");

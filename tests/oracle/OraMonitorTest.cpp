@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "oracle/components/OraSQL.h"
 #include "oracle/components/OraSession.h"
 #include "tests/oracle/OraComponentFixture.h"
+#include "tests/support/ScopedDataAccessServices.h"
 
 namespace ora {
 namespace {
@@ -67,7 +69,9 @@ TEST(OraSQLMonitor, SavepointsAreReportedWithTheSessionAndTheCaption) {
     std::vector<std::string> Texts;
   };
   auto quelmon = std::make_shared<RecordingQuelmon>();
-  da::QuelmonFactory = [quelmon] { return quelmon; };
+  da::DataAccessServices outlets;
+  outlets.quelmon = [quelmon] { return quelmon; };
+  std::optional<testsupport::ScopedDataAccessServices> services(std::move(outlets));
   std::vector<std::pair<std::string, da::TDATraceFlag>> seen;
   {
     TOraSQLMonitor monitor;
@@ -80,7 +84,7 @@ TEST(OraSQLMonitor, SavepointsAreReportedWithTheSessionAndTheCaption) {
     TOraSQLMonitor::Savepoint(session, "S1");
     TOraSQLMonitor::RollbackToSavepoint(session, "S1");
   }
-  da::QuelmonFactory = nullptr;
+  services.reset();
   const std::vector<std::pair<std::string, da::TDATraceFlag>> expected = {
       {"Savepoint S1: scott@db1", da::tfTransact},
       {"Rollback to savepoint S1: scott@db1", da::tfTransact},

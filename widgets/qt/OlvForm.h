@@ -56,7 +56,8 @@ class TForm : public QWidget, public THintForm {
 
   void CompleteCreation();
 
-  // The form that is the application's main form: it never notes a calling form.
+  // The form that is the application's main form: it never notes a calling form. Process-wide,
+  // as the application has one main window.
   static void SetMainForm(QWidget* form);
   // The library form most recently activated or dispatching an event; null when none lives.
   static TForm* LastActiveForm();
