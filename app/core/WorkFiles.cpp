@@ -8,8 +8,8 @@
 
 #include "foundation/base/Exception.h"
 #include "foundation/files/Folders.h"
-#include "foundation/files/ProgramFiles.h"
 #include "platform/AtomicFile.h"
+#include "platform/UserFolders.h"
 
 namespace sch {
 
@@ -37,7 +37,7 @@ const std::string& AppFolderName() {
 }  // namespace
 
 std::string WorkFolder() {
-  return PrivateFolder(PrivateFolder(olv::XdgBase("XDG_CACHE_HOME", ".cache"), AppFolderName()), "work");
+  return PrivateFolder(PrivateFolder(plat::XdgBase("XDG_CACHE_HOME", ".cache"), AppFolderName()), "work");
 }
 
 plat::TempFile CreateWorkFile(std::string_view prefix, std::string_view suffix) {
@@ -56,7 +56,7 @@ int RemoveStaleWorkFiles() {
 }
 
 std::string KeptLogFolder() {
-  return PrivateFolder(PrivateFolder(olv::XdgBase("XDG_STATE_HOME", ".local/state"), AppFolderName()), "logs");
+  return PrivateFolder(PrivateFolder(plat::XdgBase("XDG_STATE_HOME", ".local/state"), AppFolderName()), "logs");
 }
 
 }  // namespace sch

@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
 
 #include "foundation/files/Folders.h"
 #include "foundation/files/LogWriter.h"
 #include "foundation/files/PosixFile.h"
 #include "platform/ThreadAnnotations.h"
+#include "platform/UserFolders.h"
 
 namespace olv {
 namespace {
@@ -31,23 +31,6 @@ bool InBuildTree(const std::string& folder) {
   }
   return false;
 }
-
-}  // namespace
-
-std::string XdgBase(const char* variable, const char* underHome) {
-  const char* v = std::getenv(variable);
-  std::string dir;
-  if (v && v[0] == '/') {
-    dir = v;
-  } else {
-    const char* home = std::getenv("HOME");
-    dir = std::string(home && *home ? home : "/tmp") + "/" + underHome;
-  }
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir;
-}
-
-namespace {
 
 std::string FileNameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -79,8 +62,8 @@ ProgramFileLocations LocateProgramFiles() {
     loc.besideProgram = true;
     return loc;
   }
-  const std::string data = XdgBase("XDG_DATA_HOME", ".local/share") + "/" + kAppFolder + "/";
-  const std::string config = XdgBase("XDG_CONFIG_HOME", ".config") + "/" + kAppFolder + "/";
+  const std::string data = plat::XdgBase("XDG_DATA_HOME", ".local/share") + "/" + kAppFolder + "/";
+  const std::string config = plat::XdgBase("XDG_CONFIG_HOME", ".config") + "/" + kAppFolder + "/";
   ForceDirs(data);
   ForceDirs(config);
   loc.schemeFile = data + FileNameOf(GetProgramFile("sch"));

@@ -27,10 +27,6 @@ struct ProgramFileLocations {
 // the XDG folders when it chooses them.
 ProgramFileLocations LocateProgramFiles();
 
-// An XDG base folder: the variable when it holds an absolute path, else $HOME/<underHome>
-// ("/tmp/<underHome>" without a home). No trailing "/".
-std::string XdgBase(const char* variable, const char* underHome);
-
 // True when the folder exists and this process may create files in it.
 bool FolderWritable(const std::string& folder);
 
