@@ -1,20 +1,51 @@
 #include "platform/UserFolders.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <vector>
+
+#include "platform/AtomicFile.h"
 
 namespace plat {
 
-std::string XdgBase(const char* variable, const char* underHome) {
-  const char* v = std::getenv(variable);
-  std::string dir;
-  if (v && v[0] == '/') {
-    dir = v;
-  } else {
-    const char* home = std::getenv("HOME");
-    dir = std::string(home && *home ? home : "/tmp") + "/" + underHome;
-  }
+namespace {
+
+std::string AccountHome() {
+  const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+         buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
+  return found && found->pw_dir && found->pw_dir[0] == '/' ? std::string(found->pw_dir) : std::string();
+}
+
+std::string WithoutTrailingSlash(std::string dir) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir;
+}
+
+}  // namespace
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return WithoutTrailingSlash(home);
+  std::string home = AccountHome();
+  if (home.empty())
+    throw FileError("No home folder: HOME does not name one and the password database gives none for user id " +
+                    std::to_string(::geteuid()) +
+                    ". Set HOME (or XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_STATE_HOME) to "
+                    "folders of your own.");
+  return WithoutTrailingSlash(home);
+}
+
+std::string XdgBase(const char* variable, const char* underHome) {
+  if (const char* v = std::getenv(variable); v && v[0] == '/') return WithoutTrailingSlash(v);
+  const std::string home = HomeFolder();
+  return WithoutTrailingSlash((home == "/" ? home : home + "/") + underHome);
 }
 
 }  // namespace plat

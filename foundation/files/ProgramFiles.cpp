@@ -7,6 +7,7 @@
 #include "foundation/files/Folders.h"
 #include "foundation/files/LogWriter.h"
 #include "foundation/files/PosixFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/ThreadAnnotations.h"
 #include "platform/UserFolders.h"
 
@@ -62,15 +63,24 @@ ProgramFileLocations LocateProgramFiles() {
     loc.besideProgram = true;
     return loc;
   }
-  const std::string data = plat::XdgBase("XDG_DATA_HOME", ".local/share") + "/" + kAppFolder + "/";
-  const std::string config = plat::XdgBase("XDG_CONFIG_HOME", ".config") + "/" + kAppFolder + "/";
+  loc.besideProgram = false;
+  std::string data, config;
+  try {
+    data = plat::XdgBase("XDG_DATA_HOME", ".local/share") + "/" + kAppFolder + "/";
+    config = plat::XdgBase("XDG_CONFIG_HOME", ".config") + "/" + kAppFolder + "/";
+    // The runs' folders are found later; a start that could not find them must not begin.
+    plat::XdgBase("XDG_CACHE_HOME", ".cache");
+    plat::XdgBase("XDG_STATE_HOME", ".local/state");
+  } catch (const plat::FileError& e) {
+    loc.refusal = e.what();
+    return loc;
+  }
   ForceDirs(data);
   ForceDirs(config);
   loc.schemeFile = data + FileNameOf(GetProgramFile("sch"));
   loc.settingsFile = config + FileNameOf(GetProgramFile("ini"));
   loc.logFile = data + FileNameOf(GetProgramFile("LOG"));
   loc.pictureDir = data + "Temp/";
-  loc.besideProgram = false;
   return loc;
 }
 
@@ -96,5 +106,6 @@ std::string SchemeFilePath() { return Current().schemeFile; }
 std::string SettingsFilePath() { return Current().settingsFile; }
 std::string LogFilePath() { return Current().logFile; }
 std::string PictureDir() { return Current().pictureDir; }
+std::string ProgramFilesRefusal() { return Current().refusal; }
 
 }  // namespace olv

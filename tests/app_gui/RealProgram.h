@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/core/SchCommon.h"
 #include "app/core/SchemeFile.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace schtest {
@@ -67,22 +69,25 @@ inline void CopyInBackground(int readEnd, int writeEnd, const std::string& out) 
   ::waitpid(middle, nullptr, 0);
 }
 
-// Starts the program with its data under dir, its output and errors into out. With a file-size
-// limit (bytes > 0) no file of the program can grow past it: a full disk, as its writes see one
-// (its output goes through a pipe then, which the limit does not cut short, and reaches out a
-// moment after it is written: wait for it with WaitForText).
-// extraEnv: more NAME=value entries for its environment.
-inline pid_t StartProgram(const testsupport::ScratchFolder& dir, const std::string& out, rlim_t fileSizeLimit = 0,
-                          const std::vector<std::string>& extraEnv = {}) {
-  std::vector<std::string> env{"HOME=" + (dir / "home"), "XDG_DATA_HOME=" + (dir / "data"),
-                               "XDG_CONFIG_HOME=" + (dir / "config"), "XDG_CACHE_HOME=" + (dir / "cache"),
-                               "XDG_STATE_HOME=" + (dir / "state"), "ORASCHEME_REGISTRY_DIR=" + (dir / "registry"),
-                               "QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin"};
-  // A counted build's program adds its counts to the build tree's files as it ends; under the
-  // limit those writes stop part-way and leave files that every later counted run fails to read,
-  // so a limited program keeps its counts under dir (an ordinary build ignores the name).
-  if (fileSizeLimit > 0) env.push_back("GCOV_PREFIX=" + (dir / "counts"));
-  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+// The environment the program gets from StartProgram: its home and XDG folders under dir, its
+// settings store there too, no desktop, a plain PATH.
+inline std::vector<std::string> ProgramEnvironment(const testsupport::ScratchFolder& dir) {
+  return {"HOME=" + (dir / "home"), "XDG_DATA_HOME=" + (dir / "data"),
+          "XDG_CONFIG_HOME=" + (dir / "config"), "XDG_CACHE_HOME=" + (dir / "cache"),
+          "XDG_STATE_HOME=" + (dir / "state"), "ORASCHEME_REGISTRY_DIR=" + (dir / "registry"),
+          "QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin"};
+}
+
+// The exit code of a program whose child could not become the user it was to run as.
+inline constexpr int kNoSuchUser = 126;
+
+// Starts the program with exactly env, its output and errors into out; as user when given (the
+// child exits with kNoSuchUser when it cannot become that user). With a file-size limit (bytes >
+// 0) no file of the program can grow past it: a full disk, as its writes see one (its output goes
+// through a pipe then, which the limit does not cut short, and reaches out a moment after it is
+// written: wait for it with WaitForText).
+inline pid_t StartProgramWith(std::vector<std::string> env, const std::string& out, rlim_t fileSizeLimit = 0,
+                              const testsupport::UserSwitch* user = nullptr) {
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -102,12 +107,26 @@ inline pid_t StartProgram(const testsupport::ScratchFolder& dir, const std::stri
       std::freopen(out.c_str(), "w", stdout);
       std::freopen(out.c_str(), "a", stderr);
     }
+    if (user && !testsupport::BecomeUser(*user)) ::_exit(kNoSuchUser);
     char* argv[] = {const_cast<char*>(kProgram.c_str()), nullptr};
     ::execve(kProgram.c_str(), argv, envp.data());
     ::_exit(127);
   }
   if (fileSizeLimit > 0) ::close(pipe[0]), ::close(pipe[1]);
   return program;
+}
+
+// Starts the program with its data under dir (ProgramEnvironment), as StartProgramWith does.
+// extraEnv: more NAME=value entries for its environment.
+inline pid_t StartProgram(const testsupport::ScratchFolder& dir, const std::string& out, rlim_t fileSizeLimit = 0,
+                          const std::vector<std::string>& extraEnv = {}) {
+  std::vector<std::string> env = ProgramEnvironment(dir);
+  // A counted build's program adds its counts to the build tree's files as it ends; under the
+  // limit those writes stop part-way and leave files that every later counted run fails to read,
+  // so a limited program keeps its counts under dir (an ordinary build ignores the name).
+  if (fileSizeLimit > 0) env.push_back("GCOV_PREFIX=" + (dir / "counts"));
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  return StartProgramWith(std::move(env), out, fileSizeLimit);
 }
 
 // The program's wait status once it ended within the deadline; -1 when it did not (it is then
@@ -122,6 +141,21 @@ inline int WaitForExit(pid_t pid, std::chrono::milliseconds deadline = std::chro
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   return -1;
+}
+
+// Whether the program catches SIGTERM (its close handler is in place) within the deadline: a
+// signal sent earlier would end it by the signal's default instead.
+inline bool WaitForCloseHandler(pid_t pid, std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  do {
+    const std::string status = testsupport::ReadAll("/proc/" + std::to_string(pid) + "/status");
+    if (const size_t at = status.find("SigCgt:\t"); at != std::string::npos) {
+      const unsigned long long caught = std::stoull(status.substr(at + 8, 16), nullptr, 16);
+      if (caught & (1ull << (SIGTERM - 1))) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
 }
 
 // Whether file holds text within the deadline.

@@ -1,0 +1,55 @@
+// The program started where it has no safe place for its files, or cannot take its scheme file's
+// lock: it says why on stderr and in a box, ends with exit code 1 once the box goes (here a close
+// signal ends it, as a service stop would), and leaves everything as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/app_gui/RealProgram.h"
+#include "tests/support/OtherUser.h"
+#include "tests/support/WaitUntil.h"
+
+namespace {
+
+using namespace schtest;
+namespace fs = std::filesystem;
+
+// Waits until the program has said `reason` (or ended by itself), closes its box with a signal
+// and returns its exit code (-1: it did not end, or not by exit).
+int RefusedWith(pid_t program, const std::string& out, const std::string& reason) {
+  int status = 0;
+  bool ended = false;
+  testsupport::WaitUntil([&] {
+    ended = ended || ::waitpid(program, &status, WNOHANG) == program;
+    return ended || testsupport::ReadAll(out).find(reason) != std::string::npos;
+  }, testsupport::kPatience, "the program to say \"" + reason + "\"");
+  if (!ended) {
+    EXPECT_TRUE(WaitForCloseHandler(program)) << "the program does not catch SIGTERM";
+    ::kill(program, SIGTERM);
+    status = WaitForExit(program, std::chrono::seconds(20));
+  }
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Started as a service starts it (no HOME, no XDG folders) by a user the password database does
+// not know: no home folder, so no start, instead of files in a folder any user may make first.
+TEST(StartRefusals, WithoutHomeAndAccountTheProgramSaysSoAndEnds) {
+  testsupport::ScratchFolder dir;
+  const uid_t stranger = testsupport::UnknownUserId();
+  if (::geteuid() == 0) ASSERT_EQ(::chown(dir.path().c_str(), stranger, stranger), 0);
+  const testsupport::UserSwitch user = testsupport::PrepareUser(stranger, stranger);
+  const pid_t program = StartProgramWith({"QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin"}, dir / "out.txt", 0, &user);
+  ASSERT_GT(program, 0);
+  const std::string out = dir / "out.txt";
+  const int code = RefusedWith(program, out, "No home folder");
+  if (code == kNoSuchUser) GTEST_SKIP() << "no user without an account can be had here (not root, no user namespaces)";
+  EXPECT_EQ(code, 1) << testsupport::ReadAll(out);
+  EXPECT_NE(testsupport::ReadAll(out).find("user id " + std::to_string(stranger)), std::string::npos)
+      << testsupport::ReadAll(out);
+}
+
+}  // namespace
