@@ -8,6 +8,7 @@
 #include "foundation/files/LogWriter.h"
 #include "foundation/files/PosixFile.h"
 #include "platform/AtomicFile.h"
+#include "platform/OwnFolder.h"
 #include "platform/ThreadAnnotations.h"
 #include "platform/UserFolders.h"
 
@@ -56,6 +57,8 @@ ProgramFileLocations LocateProgramFiles() {
   ProgramFileLocations loc;
   const std::string dir = GetProgramDir();
   if (FolderWritable(dir) && olv::FileExists(GetProgramFile("sch")) && !InBuildTree(dir)) {
+    loc.refusal = plat::OwnFolderRefusal(dir.substr(0, dir.size() - 1), false);
+    if (!loc.refusal.empty()) return loc;
     loc.schemeFile = GetProgramFile("sch");
     loc.settingsFile = GetProgramFile("ini");
     loc.logFile = GetProgramFile("LOG");
@@ -64,23 +67,26 @@ ProgramFileLocations LocateProgramFiles() {
     return loc;
   }
   loc.besideProgram = false;
-  std::string data, config;
+  std::string data, config, cache, state;
   try {
-    data = plat::XdgBase("XDG_DATA_HOME", ".local/share") + "/" + kAppFolder + "/";
-    config = plat::XdgBase("XDG_CONFIG_HOME", ".config") + "/" + kAppFolder + "/";
-    // The runs' folders are found later; a start that could not find them must not begin.
-    plat::XdgBase("XDG_CACHE_HOME", ".cache");
-    plat::XdgBase("XDG_STATE_HOME", ".local/state");
+    data = plat::XdgBase("XDG_DATA_HOME", ".local/share") + "/" + kAppFolder;
+    config = plat::XdgBase("XDG_CONFIG_HOME", ".config") + "/" + kAppFolder;
+    cache = plat::XdgBase("XDG_CACHE_HOME", ".cache") + "/" + kAppFolder;
+    state = plat::XdgBase("XDG_STATE_HOME", ".local/state") + "/" + kAppFolder;
   } catch (const plat::FileError& e) {
     loc.refusal = e.what();
     return loc;
   }
-  ForceDirs(data);
-  ForceDirs(config);
-  loc.schemeFile = data + FileNameOf(GetProgramFile("sch"));
-  loc.settingsFile = config + FileNameOf(GetProgramFile("ini"));
-  loc.logFile = data + FileNameOf(GetProgramFile("LOG"));
-  loc.pictureDir = data + "Temp/";
+  // All four are examined before anything is made, so a refused start leaves no folder behind;
+  // the runs' folders are made when a run needs them (WorkFiles.h), examined again then.
+  for (const std::string& folder : {data, config, cache, state})
+    if (loc.refusal = plat::OwnFolderRefusal(folder, false); !loc.refusal.empty()) return loc;
+  for (const std::string& folder : {data, config})
+    if (loc.refusal = plat::OwnFolderRefusal(folder, true); !loc.refusal.empty()) return loc;
+  loc.schemeFile = data + "/" + FileNameOf(GetProgramFile("sch"));
+  loc.settingsFile = config + "/" + FileNameOf(GetProgramFile("ini"));
+  loc.logFile = data + "/" + FileNameOf(GetProgramFile("LOG"));
+  loc.pictureDir = data + "/Temp/";
   return loc;
 }
 

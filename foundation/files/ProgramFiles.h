@@ -7,8 +7,10 @@
 // $XDG_DATA_HOME/orascheme/ and the settings file to $XDG_CONFIG_HOME/orascheme/ ($HOME/.local/share
 // and $HOME/.config when the variables are unset or not absolute; without HOME, under the home
 // folder of the user's account: platform/UserFolders.h). Those folders are created when they are
-// chosen. Where there is no place of the user's own for the files, none is chosen: the refusal
-// says why, and the program is not to start.
+// chosen. Every folder chosen, and the XDG cache and state folders the runs write into, must be
+// a folder of the user's own that nobody else may change (platform/OwnFolder.h), and so must the
+// folder beside the program when the files are kept there. Where there is no such place for the
+// files, none is chosen: the refusal says why, and the program is not to start.
 //
 // The choice is made once by InstallProgramFiles (StartUp calls it on the main thread before other
 // threads run) and then stays fixed, so every thread sees the same files. The getters may be

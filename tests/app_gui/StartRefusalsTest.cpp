@@ -52,4 +52,22 @@ TEST(StartRefusals, WithoutHomeAndAccountTheProgramSaysSoAndEnds) {
       << testsupport::ReadAll(out);
 }
 
+// The data folder set to one every user may write (a careless setting, a shared mount): no start,
+// the folder named, and nothing made there or anywhere else.
+TEST(StartRefusals, ADataFolderOthersMayWriteIsNamedAndLeftAlone) {
+  testsupport::ScratchFolder dir;
+  fs::create_directories(dir / "shared");
+  fs::permissions(dir / "shared", fs::perms::all);
+  std::vector<std::string> env = ProgramEnvironment(dir);
+  for (std::string& e : env)
+    if (e.starts_with("XDG_DATA_HOME=")) e = "XDG_DATA_HOME=" + (dir / "shared");
+  const pid_t program = StartProgramWith(env, dir / "out.txt");
+  ASSERT_GT(program, 0);
+  const std::string out = dir / "out.txt";
+  EXPECT_EQ(RefusedWith(program, out, "Others may write in the folder \"" + (dir / "shared") + "\""), 1)
+      << testsupport::ReadAll(out);
+  EXPECT_TRUE(testsupport::NamesIn(dir / "shared").empty());
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"out.txt", "shared"}));
+}
+
 }  // namespace
