@@ -3,11 +3,13 @@
 // folders under a scratch folder, no desktop: offscreen), for tests that attack it from outside:
 // signals, a kill, a second instance, a full disk. Every wait has a deadline.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -156,6 +158,27 @@ inline bool WaitForCloseHandler(pid_t pid, std::chrono::milliseconds deadline = 
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < end);
   return false;
+}
+
+// What is under dir, for telling whether a program wrote anything: each file, folder and link by
+// its path below dir, with its kind, size, time of change and mode; the programs' output files
+// ("out*") left out.
+inline std::string TreeState(const testsupport::ScratchFolder& dir) {
+  std::vector<std::string> entries;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir.path(), ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string relative = std::filesystem::relative(it->path(), dir.path()).string();
+    if (relative.starts_with("out")) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0) continue;
+    entries.push_back(relative + " mode " + std::to_string(st.st_mode) + " size " + std::to_string(st.st_size) +
+                      " changed " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "\n");
+  }
+  std::sort(entries.begin(), entries.end());
+  std::string state;
+  for (const std::string& entry : entries) state += entry;
+  return state;
 }
 
 // Whether file holds text within the deadline.

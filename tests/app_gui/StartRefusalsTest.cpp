@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,52 @@ TEST(StartRefusals, ADataFolderOthersMayWriteIsNamedAndLeftAlone) {
       << testsupport::ReadAll(out);
   EXPECT_TRUE(testsupport::NamesIn(dir / "shared").empty());
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"out.txt", "shared"}));
+}
+
+// Where the scheme file's lock file belongs stands something that is not a lock file of the
+// user's own: no lock, so no start, rather than a second program on the same schemes unguarded
+// or a process id written through a link. The lock file is named with the reason; the due
+// scheme does not run and nothing is written anywhere.
+TEST(StartRefusals, ALockFileThatCannotBeTakenIsNamedAndNothingIsWritten) {
+  struct Case {
+    const char* name;
+    std::function<void(const testsupport::ScratchFolder& dir, const std::string& lock)> plant;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a link to a file", [](const auto& dir, const std::string& lock) { fs::create_symlink(dir / "precious", lock); },
+       "it is a symbolic link"},
+      {"a folder", [](const auto&, const std::string& lock) { fs::create_directory(lock); }, "it is a folder"},
+      {"another user's file",
+       [](const auto&, const std::string& lock) {
+         testsupport::WriteAll(lock, "1\n");
+         ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+       },
+       "it belongs to another user (user id 65534)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "another user's file" && ::geteuid() != 0) {
+      std::printf("Not tried as an ordinary user: %s (only root can make another user's file).\n", c.name);
+      continue;
+    }
+    // The program has run here before: its folders are there.
+    testsupport::ScratchFolder dir;
+    const std::string file = SchemeFileUnder(dir);
+    fs::create_directories(dir / "config/orascheme");
+    WriteDueCommandScheme(file, "--grandchild " + (dir / "ran.pid"));
+    testsupport::WriteAll(dir / "precious", "keep me");
+    const std::string lock = fs::path(file).parent_path() / ".orascheme.sch.lock";
+    c.plant(dir, lock);
+    const std::string before = TreeState(dir);
+    const pid_t program = StartProgram(dir, dir / "out.txt");
+    ASSERT_GT(program, 0);
+    const std::string out = dir / "out.txt";
+    EXPECT_EQ(RefusedWith(program, out, "Cannot take the lock file \"" + lock + "\": " + c.reason + "."), 1)
+        << testsupport::ReadAll(out);
+    EXPECT_EQ(TreeState(dir), before) << testsupport::ReadAll(out);
+    EXPECT_EQ(testsupport::ReadAll(dir / "precious"), "keep me");
+  }
 }
 
 }  // namespace
