@@ -203,6 +203,8 @@ TSchMainForm::TSchMainForm(Options options, QWidget* parent) : QMainWindow(paren
 TSchMainForm::~TSchMainForm() {
   if (olv::TScreen* screen = olv::LiveScreen()) screen->FormDestroyed(this);
   Shutdown();
+  // A program that did not get its scheme file ends as it came: its settings are the other's.
+  if (FileInUse()) return;
   try {
     config_.showDosWindow = ActionOf(Action::ShowDos)->isChecked();
     WriteMainConfig(options_.settingsFile, config_);
