@@ -1,7 +1,5 @@
 #include "platform/OwnFolder.h"
 
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,22 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/AccountDatabase.h"
+
 namespace plat {
 
 namespace {
 
 constexpr const char* kWhy = ": the program keeps its files only in folders of the user's own that nobody else may change.";
-
-// Runs a reentrant password or group database lookup with a buffer that grows as it asks.
-template <class Entry, class Lookup>
-bool Find(Entry& entry, std::vector<char>& buffer, Lookup lookup) {
-  buffer.resize(16384);
-  Entry* found = nullptr;
-  int error;
-  while ((error = lookup(&entry, buffer.data(), buffer.size(), &found)) == ERANGE && buffer.size() < (1u << 20))
-    buffer.resize(buffer.size() * 2);
-  return error == 0 && found;
-}
 
 // A group that holds the user alone, as systems that give every user a group of their own make
 // it: writing permitted to it is writing permitted to the user.
@@ -35,9 +24,7 @@ bool UsersOwnGroup(gid_t gid) {
   passwd user{};
   group grp{};
   std::vector<char> userBuffer, groupBuffer;
-  if (!Find(user, userBuffer, [](passwd* e, char* b, size_t n, passwd** r) { return ::getpwuid_r(::geteuid(), e, b, n, r); }) ||
-      !Find(grp, groupBuffer, [gid](group* e, char* b, size_t n, group** r) { return ::getgrgid_r(gid, e, b, n, r); }))
-    return false;
+  if (!FindUser(::geteuid(), user, userBuffer) || !FindGroup(gid, grp, groupBuffer)) return false;
   if (user.pw_gid != gid || std::strcmp(user.pw_name, grp.gr_name) != 0) return false;
   for (char** member = grp.gr_mem; member && *member; ++member)
     if (std::strcmp(*member, user.pw_name) != 0) return false;

@@ -1,12 +1,11 @@
 #include "platform/UserFolders.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/AccountDatabase.h"
 #include "platform/AtomicFile.h"
 
 namespace plat {
@@ -14,14 +13,10 @@ namespace plat {
 namespace {
 
 std::string AccountHome() {
-  const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 16384);
   passwd entry{};
-  passwd* found = nullptr;
-  while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-         buffer.size() < (1u << 20))
-    buffer.resize(buffer.size() * 2);
-  return found && found->pw_dir && found->pw_dir[0] == '/' ? std::string(found->pw_dir) : std::string();
+  std::vector<char> buffer;
+  if (!FindUser(::geteuid(), entry, buffer) || !entry.pw_dir || entry.pw_dir[0] != '/') return {};
+  return entry.pw_dir;
 }
 
 std::string WithoutTrailingSlash(std::string dir) {
