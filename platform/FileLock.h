@@ -3,7 +3,9 @@
 // (".<name>.lock" in the same folder), which the system drops when the holder ends, however it
 // ends, so a crash never leaves the file locked. The lock file holds the holder's process id
 // for people; the holder is read from the lock itself, not from that text. The lock file is
-// left in place (removing it would race with a second program taking it).
+// left in place (removing it would race with a second program taking it). It is opened without
+// following a link and taken only when it is a regular file of the user's own: a link, a folder
+// or another user's file in its place is refused, never written through.
 //
 // A record lock belongs to the process: a FileLock must be the only opener of its lock file in
 // the program (closing any descriptor of the file would drop the lock). Main thread only.
@@ -19,7 +21,7 @@ class FileLock {
   struct Outcome {
     std::unique_ptr<FileLock> lock;  // set when taken
     pid_t holder = 0;                // another program holds it: its process id
-    std::string error;               // neither (the lock file could not be made): why
+    std::string error;               // neither (no lock file of the user's own to lock): why, naming it
   };
   // Takes the lock that guards file.
   static Outcome Take(const std::string& file);

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/UserFolders.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -392,14 +393,7 @@ Registry::~Registry() = default;
 
 std::filesystem::path Registry::DefaultFolder() {
   if (const char* d = std::getenv("ORASCHEME_REGISTRY_DIR"); d && *d) return d;
-  std::filesystem::path base;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x && x[0] == '/')
-    base = x;
-  else if (const char* h = std::getenv("HOME"); h && *h)
-    base = std::filesystem::path(h) / ".config";
-  else
-    base = "/tmp";
-  return base / "orascheme" / "registry";
+  return std::filesystem::path(XdgBase("XDG_CONFIG_HOME", ".config")) / "orascheme" / "registry";
 }
 
 Registry& Registry::Default() {

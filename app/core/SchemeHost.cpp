@@ -48,24 +48,31 @@ std::string FileInUseText(const std::string& fileName, pid_t holder) {
          ".";
 }
 
+std::string LockRefusedText(const std::string& fileName, const std::string& reason) {
+  return reason + " Without its lock the scheme file \"" + fileName +
+         "\" is not opened: another program could run its schemes at the same time.";
+}
+
 std::optional<std::string> SchemeHost::LockFile(const std::string& fileName) {
   const std::string file = olv::ExpandStreamFileName(fileName);
   if (lock_ && lock_->Guarded() == file) return std::nullopt;
   plat::FileLock::Outcome taken = plat::FileLock::Take(file);
-  if (taken.holder > 0) {
-    lastHolder_ = taken.holder;
-    return FileInUseText(fileName, taken.holder);
-  }
-  // A lock file that cannot be made (a folder we may not write) does not keep the user out.
+  lastHolder_ = taken.holder;
+  if (taken.holder > 0) return FileInUseText(fileName, taken.holder);
+  // No lock, no file: a second program could not be kept off it, and would run its schemes too
+  // and close this one's live runs as its own.
+  if (!taken.lock) return LockRefusedText(fileName, taken.error);
   pendingLock_ = std::move(taken.lock);
   return std::nullopt;
 }
 
 std::string SchemeHost::Start(const std::string& fileName) {
-  // Another program has the file: it is left alone, not even tidied, and no file is taken.
-  if (std::optional<std::string> inUse = LockFile(fileName)) {
+  // Another program has the file, or it cannot be locked: it is left alone, not even tidied, and
+  // no file is taken.
+  if (std::optional<std::string> refused = LockFile(fileName)) {
     inUseBy_ = lastHolder_;
-    return *inUse;
+    refused_ = true;
+    return *refused;
   }
   RemoveStaleFiles(fileName);
   std::unique_ptr<TSchemeWrapper> loaded;

@@ -7,7 +7,10 @@
 // - One program per scheme file: Start and Load take the file's lock (plat::FileLock, dropped by
 //   the system when the program ends, however it ends). Start on a file another program holds
 //   takes no file at all (FileName() stays empty, nothing is ever saved) and returns
-//   FileInUseText; FileInUseBy() then names the holder, and the caller ends. Load refuses it.
+//   FileInUseText; FileInUseBy() then names the holder, FileRefused() is true, and the caller
+//   ends. So does Start on a file whose lock cannot be taken (the lock file cannot be made or
+//   opened for writing, or is not a regular file of the user's own), returning LockRefusedText:
+//   no lock, no file. Load refuses both.
 // - Start(name): the start-up load, without a password. A file that cannot be read is moved
 //   aside ("<name>.unreadable", MoveAsideUnreadable) before anything can be saved over it, and an
 //   empty list is taken; the error is returned for the user. The one rule for damaged files.
@@ -97,6 +100,8 @@ struct SchemeServices {
 // Texts of our own.
 // "The scheme file "<name>" is in use by the program with process id <pid>."
 std::string FileInUseText(const std::string& fileName, pid_t holder);
+// The lock's refusal (naming the lock file and why), and that the scheme file is not opened.
+std::string LockRefusedText(const std::string& fileName, const std::string& reason);
 inline constexpr const char* kLoadWhileRunning =
     "Schemes are running. Wait for them to end or terminate them before loading another scheme file.";
 
@@ -182,13 +187,16 @@ class SchemeHost {
   const std::string& LastSaveError() const { return lastSaveError_; }
   // The process id of the program that held the file Start asked for; 0: none did.
   pid_t FileInUseBy() const { return inUseBy_; }
+  // Start took no file: another program holds it, or its lock could not be taken.
+  bool FileRefused() const { return refused_; }
   // The schemes whose run has started and not yet ended, in order of start.
   const std::vector<TSchemeObject*>& Running() const { return running_; }
   const SchemeServices& Services() const { return services_; }
   void SetRunNotice(RunNotice notice) { notice_ = std::move(notice); }
 
  private:
-  // Takes fileName's lock (kept aside until Adopt); the in-use text when another program has it.
+  // Takes fileName's lock (kept aside until Adopt); the in-use text when another program has it,
+  // the refusal when it cannot be taken.
   std::optional<std::string> LockFile(const std::string& fileName);
   void RemoveStaleFiles(const std::string& fileName);
   void Retire(std::unique_ptr<olv::TBaseObject> owner, std::vector<TSchemeObject*> schemes);
@@ -209,6 +217,7 @@ class SchemeHost {
   std::unique_ptr<plat::FileLock> pendingLock_;  // the file being loaded's, until it is taken
   pid_t inUseBy_ = 0;
   pid_t lastHolder_ = 0;
+  bool refused_ = false;
 };
 
 }  // namespace sch

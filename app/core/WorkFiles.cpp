@@ -7,17 +7,17 @@
 #include <cstring>
 
 #include "foundation/base/Exception.h"
-#include "foundation/files/Folders.h"
-#include "foundation/files/ProgramFiles.h"
 #include "platform/AtomicFile.h"
+#include "platform/OwnFolder.h"
+#include "platform/UserFolders.h"
 
 namespace sch {
 
 namespace {
 
-// Made for the user alone, or refused.
+// Made for the user alone in a folder of the user's own (platform/OwnFolder.h), or refused.
 std::string PrivateFolder(const std::string& parent, const std::string& name) {
-  olv::ForceDirs(parent);
+  if (const std::string refusal = plat::OwnFolderRefusal(parent, true); !refusal.empty()) throw olv::Exception(refusal);
   const std::string folder = parent + "/" + name;
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
     throw olv::Exception("Cannot create the folder \"" + folder + "\": " + std::strerror(errno));
@@ -29,6 +29,14 @@ std::string PrivateFolder(const std::string& parent, const std::string& name) {
   return folder;
 }
 
+std::string XdgFolder(const char* variable, const char* underHome) {
+  try {
+    return plat::XdgBase(variable, underHome);
+  } catch (const plat::FileError& e) {
+    throw olv::Exception(e.what());
+  }
+}
+
 const std::string& AppFolderName() {
   static const std::string name = "orascheme";
   return name;
@@ -37,7 +45,7 @@ const std::string& AppFolderName() {
 }  // namespace
 
 std::string WorkFolder() {
-  return PrivateFolder(PrivateFolder(olv::XdgBase("XDG_CACHE_HOME", ".cache"), AppFolderName()), "work");
+  return PrivateFolder(PrivateFolder(XdgFolder("XDG_CACHE_HOME", ".cache"), AppFolderName()), "work");
 }
 
 plat::TempFile CreateWorkFile(std::string_view prefix, std::string_view suffix) {
@@ -56,7 +64,7 @@ int RemoveStaleWorkFiles() {
 }
 
 std::string KeptLogFolder() {
-  return PrivateFolder(PrivateFolder(olv::XdgBase("XDG_STATE_HOME", ".local/state"), AppFolderName()), "logs");
+  return PrivateFolder(PrivateFolder(XdgFolder("XDG_STATE_HOME", ".local/state"), AppFolderName()), "logs");
 }
 
 }  // namespace sch

@@ -2,8 +2,9 @@
 // The program's private folder for the work files of runs: the temporary log of an export or an
 // import that names no log, and the expansion of a compressed dump before an import. It is
 // "$XDG_CACHE_HOME/orascheme/work" ($HOME/.cache when unset), made on first use for the user
-// alone; a folder there that is a link, not the user's or open to others is refused (a shared
-// /tmp would let other users guess, read or plant the files). Work files are created
+// alone; a folder there that is a link or not the user's is refused, and so is one in a folder
+// that is not the user's own (platform/OwnFolder.h) (a shared /tmp would let other users guess,
+// read or plant the files). Work files are created
 // exclusively under names of the program's own pattern and locked while in use
 // (plat::TempFile); RemoveStaleWorkFiles, at start-up, removes those that a program which died
 // during a run left behind.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "app/core/DMSession.h"
@@ -29,7 +30,31 @@
 
 namespace sch {
 
+namespace {
+
+// The program may not start (main said why on stderr): the reason in a box, which a close signal
+// ends as it ends every box, and nothing else is made.
+int RefuseToStart(int argc, char** argv, const std::string& why) {
+  QApplication app(argc, argv);
+  QtMainThread mainThread;
+  QtDialogs dialogs(&mainThread);
+  plat::SetDialogs(&dialogs);
+  {
+    plat::TerminationSignals closeSignals(mainThread, [&dialogs](int) {
+      dialogs.Refuse();
+      QtDialogs::EndModalBoxes();
+    });
+    olv::ErrorBox("Error", why);
+    mainThread.beginShutdown();
+  }
+  plat::SetDialogs(nullptr);
+  return 1;
+}
+
+}  // namespace
+
 int RunMainWindow(int argc, char** argv) {
+  if (const std::string refusal = olv::ProgramFilesRefusal(); !refusal.empty()) return RefuseToStart(argc, argv, refusal);
   const FontWarmUp fonts;
   // Windows come up in the program's skin unless the settings or "--no-skin" say otherwise. The
   // package is unpacked on another thread while the application and the window are made.

@@ -37,7 +37,6 @@
 #include "foundation/files/LogWriter.h"
 #include "foundation/files/FileStream.h"
 #include "foundation/files/ProgramFiles.h"
-#include "platform/FileLock.h"
 #include "app/core/SchemeFile.h"
 #include "app/core/SchemeHost.h"
 #include "app/core/OracleScheme.h"
@@ -127,19 +126,6 @@ TSchMainForm::TSchMainForm(Options options, QWidget* parent) : QMainWindow(paren
   statusBar();
   if (olv::TScreen* screen = olv::LiveScreen()) screen->SetHintForm(this);
 
-  // A program that finds its scheme file in use ends at once: it leaves the picture files (shared
-  // by every program on the same data) to the one that has the file.
-  const std::string schemeFile = options_.schemeFile.empty() ? olv::SchemeFilePath() : options_.schemeFile;
-  const bool fileTaken = plat::FileLock::HolderOf(olv::ExpandStreamFileName(schemeFile)) != 0;
-  info_ = std::make_unique<InformationPane>(webView_, options_.pictureFolder, options_.animationClock, !fileTaken);
-  if (!info_->PictureErrors().empty())
-    statusBar()->showMessage(QString::fromStdString(std::string(kPicturesNotWritten) + " (" +
-                                                    info_->PictureErrors().front() + ")"));
-  info_->OnLink = [this](PageLink link) {
-    if (link == PageLink::Exit) close();
-    else hide();
-  };
-
   // The tree: the root and the three categories.
   root_ = new QTreeWidgetItem(tree_, QStringList(Q(kRootName)));
   root_->setData(0, kKindRole, static_cast<int>(NodeKind::Root));
@@ -150,7 +136,7 @@ TSchMainForm::TSchMainForm(Options options, QWidget* parent) : QMainWindow(paren
   root_->setExpanded(true);
 
   // Start-up: the scheme file's name and the settings.
-  const std::string& fileName = schemeFile;
+  const std::string fileName = options_.schemeFile.empty() ? olv::SchemeFilePath() : options_.schemeFile;
   if (options_.settingsFile.empty()) options_.settingsFile = olv::SettingsFilePath();
   config_ = ReadMainConfig(options_.settingsFile);
   config_.langId = 0;
@@ -163,6 +149,16 @@ TSchMainForm::TSchMainForm(Options options, QWidget* parent) : QMainWindow(paren
   host_->SetRunNotice([this](TSchemeObject& scheme, int param) { SchemeRunNotice(param, &scheme); });
   ClearTree();
   const std::string startError = host_->Start(fileName);
+  // A program that did not get its scheme file ends at once: it leaves the picture files (shared
+  // by every program on the same data) to the one that has the file.
+  info_ = std::make_unique<InformationPane>(webView_, options_.pictureFolder, options_.animationClock, !FileInUse());
+  if (!info_->PictureErrors().empty())
+    statusBar()->showMessage(QString::fromStdString(std::string(kPicturesNotWritten) + " (" +
+                                                    info_->PictureErrors().front() + ")"));
+  info_->OnLink = [this](PageLink link) {
+    if (link == PageLink::Exit) close();
+    else hide();
+  };
   FillTree();
   if (!startError.empty()) {
     if (FileInUse()) std::fprintf(stderr, "%s\n", startError.c_str());
@@ -207,6 +203,8 @@ TSchMainForm::TSchMainForm(Options options, QWidget* parent) : QMainWindow(paren
 TSchMainForm::~TSchMainForm() {
   if (olv::TScreen* screen = olv::LiveScreen()) screen->FormDestroyed(this);
   Shutdown();
+  // A program that did not get its scheme file ends as it came: its settings are the other's.
+  if (FileInUse()) return;
   try {
     config_.showDosWindow = ActionOf(Action::ShowDos)->isChecked();
     WriteMainConfig(options_.settingsFile, config_);
@@ -867,7 +865,7 @@ void TSchMainForm::Shutdown() {
   host_->Shutdown();
 }
 
-bool TSchMainForm::FileInUse() const { return host_->FileInUseBy() != 0; }
+bool TSchMainForm::FileInUse() const { return host_->FileRefused(); }
 
 void TSchMainForm::CloseBySignal() {
   if (shutDown_) return;

@@ -101,8 +101,8 @@ class TSchMainForm : public QMainWindow, public olv::THintForm {
   // Saves the container, compressed, to FileName (Save as when there is none). A failed save
   // raises with the reason.
   void Save();
-  // Another program has the scheme file: the window took none and the program is to end (the
-  // start said so on stderr and in a box).
+  // The window took no scheme file (another program has it, or its lock could not be taken) and
+  // the program is to end, writing nothing (the start said why on stderr and in a box).
   bool FileInUse() const;
   // A close asked by a signal: closes as the window's close does, but a failed save goes to the
   // status bar, stderr and the log, never to a box (nobody may be there to click it).

@@ -1,7 +1,6 @@
 #include "foundation/files/Folders.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "foundation/base/Exception.h"
 #include "foundation/text/Format.h"
 #include "foundation/files/ProgramGlobals.h"
+#include "platform/AccountDatabase.h"
 
 namespace olv {
 namespace {
@@ -112,13 +112,9 @@ std::string GetProgramFilesDir() { return "/opt/"; }
 std::string GetCommonFilesDir() { return "/usr/share/"; }
 
 std::string GetWinUser() {
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd pw{};
-  passwd* result = nullptr;
-  while (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &result) == ERANGE && buf.size() < (1u << 20))
-    buf.resize(buf.size() * 2);
-  return result && result->pw_name ? std::string(result->pw_name) : std::string();
+  passwd entry{};
+  std::vector<char> buffer;
+  return plat::FindUser(::geteuid(), entry, buffer) && entry.pw_name ? std::string(entry.pw_name) : std::string();
 }
 
 std::string GetComputerNameStr() {

@@ -2,13 +2,15 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
 
 #include "foundation/files/Folders.h"
 #include "foundation/files/LogWriter.h"
 #include "foundation/files/PosixFile.h"
+#include "platform/AtomicFile.h"
+#include "platform/OwnFolder.h"
 #include "platform/ThreadAnnotations.h"
+#include "platform/UserFolders.h"
 
 namespace olv {
 namespace {
@@ -31,23 +33,6 @@ bool InBuildTree(const std::string& folder) {
   }
   return false;
 }
-
-}  // namespace
-
-std::string XdgBase(const char* variable, const char* underHome) {
-  const char* v = std::getenv(variable);
-  std::string dir;
-  if (v && v[0] == '/') {
-    dir = v;
-  } else {
-    const char* home = std::getenv("HOME");
-    dir = std::string(home && *home ? home : "/tmp") + "/" + underHome;
-  }
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir;
-}
-
-namespace {
 
 std::string FileNameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -72,6 +57,8 @@ ProgramFileLocations LocateProgramFiles() {
   ProgramFileLocations loc;
   const std::string dir = GetProgramDir();
   if (FolderWritable(dir) && olv::FileExists(GetProgramFile("sch")) && !InBuildTree(dir)) {
+    loc.refusal = plat::OwnFolderRefusal(dir.substr(0, dir.size() - 1), false);
+    if (!loc.refusal.empty()) return loc;
     loc.schemeFile = GetProgramFile("sch");
     loc.settingsFile = GetProgramFile("ini");
     loc.logFile = GetProgramFile("LOG");
@@ -79,15 +66,27 @@ ProgramFileLocations LocateProgramFiles() {
     loc.besideProgram = true;
     return loc;
   }
-  const std::string data = XdgBase("XDG_DATA_HOME", ".local/share") + "/" + kAppFolder + "/";
-  const std::string config = XdgBase("XDG_CONFIG_HOME", ".config") + "/" + kAppFolder + "/";
-  ForceDirs(data);
-  ForceDirs(config);
-  loc.schemeFile = data + FileNameOf(GetProgramFile("sch"));
-  loc.settingsFile = config + FileNameOf(GetProgramFile("ini"));
-  loc.logFile = data + FileNameOf(GetProgramFile("LOG"));
-  loc.pictureDir = data + "Temp/";
   loc.besideProgram = false;
+  std::string data, config, cache, state;
+  try {
+    data = plat::XdgBase("XDG_DATA_HOME", ".local/share") + "/" + kAppFolder;
+    config = plat::XdgBase("XDG_CONFIG_HOME", ".config") + "/" + kAppFolder;
+    cache = plat::XdgBase("XDG_CACHE_HOME", ".cache") + "/" + kAppFolder;
+    state = plat::XdgBase("XDG_STATE_HOME", ".local/state") + "/" + kAppFolder;
+  } catch (const plat::FileError& e) {
+    loc.refusal = e.what();
+    return loc;
+  }
+  // All four are examined before anything is made, so a refused start leaves no folder behind;
+  // the runs' folders are made when a run needs them (WorkFiles.h), examined again then.
+  for (const std::string& folder : {data, config, cache, state})
+    if (loc.refusal = plat::OwnFolderRefusal(folder, false); !loc.refusal.empty()) return loc;
+  for (const std::string& folder : {data, config})
+    if (loc.refusal = plat::OwnFolderRefusal(folder, true); !loc.refusal.empty()) return loc;
+  loc.schemeFile = data + "/" + FileNameOf(GetProgramFile("sch"));
+  loc.settingsFile = config + "/" + FileNameOf(GetProgramFile("ini"));
+  loc.logFile = data + "/" + FileNameOf(GetProgramFile("LOG"));
+  loc.pictureDir = data + "/Temp/";
   return loc;
 }
 
@@ -113,5 +112,6 @@ std::string SchemeFilePath() { return Current().schemeFile; }
 std::string SettingsFilePath() { return Current().settingsFile; }
 std::string LogFilePath() { return Current().logFile; }
 std::string PictureDir() { return Current().pictureDir; }
+std::string ProgramFilesRefusal() { return Current().refusal; }
 
 }  // namespace olv

@@ -17,6 +17,7 @@
 #include "app/core/SchemeHost.h"
 #include "app/core/WorkFiles.h"
 #include "platform/Dialogs.h"
+#include "platform/FileLock.h"
 #include "platform/HeadlessMainThread.h"
 #include "platform/Process.h"
 #include "platform/ProcessRegistry.h"
@@ -230,6 +231,67 @@ TEST_F(SchemeHostTest, AStartAfterADeathClosesTheRunsRecordAndRemovesItsWorkFile
   EXPECT_EQ(testsupport::NamesIn(work),
             (std::vector<std::string>{fs::path(live.path()).filename().string(), "notes.txt"}));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{".schemes.sch.lock", "cache", "schemes.sch"}));
+}
+
+// Without its lock a scheme file is not taken, at the start or by "Load...": a second program
+// could run its schemes too and close this one's live runs as its own. Whatever stands in the
+// lock file's place stays as it is, and so does the scheme file: its open record is not closed,
+// its due scheme does not run, nothing is tidied or saved.
+TEST_F(SchemeHostTest, AFileWhoseLockCannotBeTakenIsNeitherStartedNorLoaded) {
+  const std::string lock = plat::FileLock::LockFileOf(file);
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a link", [&] { fs::create_symlink(dir / "precious", lock); }, "it is a symbolic link"},
+      {"a folder", [&] { fs::create_directory(lock); }, "it is a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScopedEnv env;
+    env.Set("XDG_CACHE_HOME", dir / "cache");
+    {
+      sch::TSchemeWrapper w;
+      sch::TSchemeObject* s = w.AddScheme("cmd", sch::skDosCommand);
+      s->FindParam("cmdfilename")->SetKeyValue(kFakeCmd);
+      s->FindParam("params")->SetKeyValue("--grandchild " + (dir / "ran.pid"));
+      DueDailyAt8(*s);
+      auto open = std::make_unique<sch::TSchemeLog>();
+      open->StartTime = 45000.5;
+      s->LogList->Add(std::move(open));
+      sch::SaveObjectToFile(file, &w, true);
+    }
+    testsupport::WriteAll(dir / "precious", "keep me");
+    testsupport::WriteAll(dir / ".saveQwEr5678", "half a save");
+    c.plant();
+    const std::string before = testsupport::ReadAll(file);
+    const std::string said = "Cannot take the lock file \"" + lock + "\": " + c.reason + ".";
+
+    sch::SchemeHost refused(Services({}, {}));
+    const std::string error = refused.Start(file);
+    EXPECT_EQ(error.rfind(said, 0), 0u) << error;
+    EXPECT_NE(error.find("the scheme file \"" + file + "\" is not opened"), std::string::npos) << error;
+    EXPECT_TRUE(refused.FileRefused());
+    EXPECT_EQ(refused.FileInUseBy(), 0);
+    EXPECT_EQ(refused.FileName(), "");
+    EXPECT_EQ(refused.Schemes().Count(), 0);
+    refused.Close();
+
+    const sch::SchemeHost::LoadResult load = host.Load(file, nullptr);
+    EXPECT_EQ(load.outcome, sch::SchemeHost::LoadOutcome::Failed);
+    EXPECT_EQ(load.error.rfind(said, 0), 0u) << load.error;
+    EXPECT_EQ(host.Schemes().Count(), 0);
+    host.Shutdown();
+
+    EXPECT_EQ(testsupport::ReadAll(file), before) << "the scheme file was written";
+    EXPECT_EQ(testsupport::ReadAll(dir / "precious"), "keep me");
+    EXPECT_TRUE(fs::exists(dir / ".saveQwEr5678")) << "the folder was tidied";
+    EXPECT_FALSE(fs::exists(dir / "ran.pid")) << "the due scheme ran";
+    EXPECT_FALSE(fs::exists(dir / "cache")) << "the work folder was tidied";
+    fs::remove_all(lock);
+  }
 }
 
 TEST_F(SchemeHostTest, DamagedFileIsMovedAsideAndAnEmptyListLoads) {

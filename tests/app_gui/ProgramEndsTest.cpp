@@ -68,8 +68,9 @@ TEST(ProgramEnds, AKillDuringARunLeavesAnOpenRecordAndNoProcessAndTheNextStartCl
 }
 
 // A second program on the same data says who has the file, on stderr and in a box, and ends
-// (here asked by a signal while its box waits) without touching the file or running anything;
-// the first goes on with its run.
+// (here asked by a signal while its box waits) without touching the file or running anything,
+// and writes nothing at all: no settings file where there was none; the first goes on with its
+// run.
 TEST(ProgramEnds, ASecondProgramOnTheSameFileSaysWhoHasItAndTouchesNothing) {
   testsupport::ScratchFolder dir;
   const std::string file = SchemeFileUnder(dir);
@@ -85,6 +86,9 @@ TEST(ProgramEnds, ASecondProgramOnTheSameFileSaysWhoHasItAndTouchesNothing) {
   const std::vector<std::string> firstsPictures = testsupport::NamesIn(pictures);
   EXPECT_FALSE(firstsPictures.empty()) << "the first program's page pictures are not in " << pictures;
 
+  const std::string settings = dir / "config/orascheme/orascheme.ini";
+  ASSERT_FALSE(fs::exists(settings)) << "the first program wrote its settings before its end";
+  const std::string everything = TreeState(dir);
   const pid_t second = StartProgram(dir, dir / "out2.txt");
   ASSERT_GT(second, 0);
   const std::string said = "is in use by the program with process id " + std::to_string(first) + ".";
@@ -96,6 +100,8 @@ TEST(ProgramEnds, ASecondProgramOnTheSameFileSaysWhoHasItAndTouchesNothing) {
   EXPECT_TRUE(testsupport::ReadAll(file) == before && fs::last_write_time(file) == stamp)
       << "the second program wrote the file";
   EXPECT_EQ(testsupport::NamesIn(pictures), firstsPictures) << "the second program took the first's pictures";
+  EXPECT_FALSE(fs::exists(settings)) << "the second program wrote settings";
+  EXPECT_EQ(TreeState(dir), everything) << "the second program wrote something";
   EXPECT_TRUE(::kill(first, 0) == 0 && !ProcessGone(grandchild)) << "the first program's run was disturbed";
 
   ::kill(first, SIGTERM);

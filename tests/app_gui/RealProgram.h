@@ -4,21 +4,25 @@
 // signals, a kill, a second instance, a full disk. Every wait has a deadline (WaitForExit of
 // tests/support/ChildProcesses.h waits for the program to end).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/core/SchCommon.h"
 #include "app/core/SchemeFile.h"
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace schtest {
@@ -69,22 +73,25 @@ inline void CopyInBackground(int readEnd, int writeEnd, const std::string& out) 
   WaitForExit(middle, testsupport::kPatience, "the output copier's first process to hand it over");
 }
 
-// Starts the program with its data under dir, its output and errors into out. With a file-size
-// limit (bytes > 0) no file of the program can grow past it: a full disk, as its writes see one
-// (its output goes through a pipe then, which the limit does not cut short, and reaches out a
-// moment after it is written: wait for it with WaitForText).
-// extraEnv: more NAME=value entries for its environment.
-inline pid_t StartProgram(const testsupport::ScratchFolder& dir, const std::string& out, rlim_t fileSizeLimit = 0,
-                          const std::vector<std::string>& extraEnv = {}) {
-  std::vector<std::string> env{"HOME=" + (dir / "home"), "XDG_DATA_HOME=" + (dir / "data"),
-                               "XDG_CONFIG_HOME=" + (dir / "config"), "XDG_CACHE_HOME=" + (dir / "cache"),
-                               "XDG_STATE_HOME=" + (dir / "state"), "ORASCHEME_REGISTRY_DIR=" + (dir / "registry"),
-                               "QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin"};
-  // A counted build's program adds its counts to the build tree's files as it ends; under the
-  // limit those writes stop part-way and leave files that every later counted run fails to read,
-  // so a limited program keeps its counts under dir (an ordinary build ignores the name).
-  if (fileSizeLimit > 0) env.push_back("GCOV_PREFIX=" + (dir / "counts"));
-  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+// The environment the program gets from StartProgram: its home and XDG folders under dir, its
+// settings store there too, no desktop, a plain PATH.
+inline std::vector<std::string> ProgramEnvironment(const testsupport::ScratchFolder& dir) {
+  return {"HOME=" + (dir / "home"), "XDG_DATA_HOME=" + (dir / "data"),
+          "XDG_CONFIG_HOME=" + (dir / "config"), "XDG_CACHE_HOME=" + (dir / "cache"),
+          "XDG_STATE_HOME=" + (dir / "state"), "ORASCHEME_REGISTRY_DIR=" + (dir / "registry"),
+          "QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin"};
+}
+
+// The exit code of a program whose child could not become the user it was to run as.
+inline constexpr int kNoSuchUser = 126;
+
+// Starts the program with exactly env, its output and errors into out; as user when given (the
+// child exits with kNoSuchUser when it cannot become that user). With a file-size limit (bytes >
+// 0) no file of the program can grow past it: a full disk, as its writes see one (its output goes
+// through a pipe then, which the limit does not cut short, and reaches out a moment after it is
+// written: wait for it with WaitForText).
+inline pid_t StartProgramWith(std::vector<std::string> env, const std::string& out, rlim_t fileSizeLimit = 0,
+                              const testsupport::UserSwitch* user = nullptr) {
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -104,12 +111,62 @@ inline pid_t StartProgram(const testsupport::ScratchFolder& dir, const std::stri
       std::freopen(out.c_str(), "w", stdout);
       std::freopen(out.c_str(), "a", stderr);
     }
+    if (user && !testsupport::BecomeUser(*user)) ::_exit(kNoSuchUser);
     char* argv[] = {const_cast<char*>(kProgram.c_str()), nullptr};
     ::execve(kProgram.c_str(), argv, envp.data());
     ::_exit(127);
   }
   if (fileSizeLimit > 0) ::close(pipe[0]), ::close(pipe[1]);
   return program;
+}
+
+// Starts the program with its data under dir (ProgramEnvironment), as StartProgramWith does.
+// extraEnv: more NAME=value entries for its environment.
+inline pid_t StartProgram(const testsupport::ScratchFolder& dir, const std::string& out, rlim_t fileSizeLimit = 0,
+                          const std::vector<std::string>& extraEnv = {}) {
+  std::vector<std::string> env = ProgramEnvironment(dir);
+  // A counted build's program adds its counts to the build tree's files as it ends; under the
+  // limit those writes stop part-way and leave files that every later counted run fails to read,
+  // so a limited program keeps its counts under dir (an ordinary build ignores the name).
+  if (fileSizeLimit > 0) env.push_back("GCOV_PREFIX=" + (dir / "counts"));
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  return StartProgramWith(std::move(env), out, fileSizeLimit);
+}
+
+// Whether the program catches SIGTERM (its close handler is in place) within the deadline: a
+// signal sent earlier would end it by the signal's default instead.
+inline bool WaitForCloseHandler(pid_t pid, std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  do {
+    const std::string status = testsupport::ReadAll("/proc/" + std::to_string(pid) + "/status");
+    if (const size_t at = status.find("SigCgt:\t"); at != std::string::npos) {
+      const unsigned long long caught = std::stoull(status.substr(at + 8, 16), nullptr, 16);
+      if (caught & (1ull << (SIGTERM - 1))) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+// What is under dir, for telling whether a program wrote anything: each file, folder and link by
+// its path below dir, with its kind, size, time of change and mode; the programs' output files
+// ("out*") left out.
+inline std::string TreeState(const testsupport::ScratchFolder& dir) {
+  std::vector<std::string> entries;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir.path(), ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string relative = std::filesystem::relative(it->path(), dir.path()).string();
+    if (relative.starts_with("out")) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0) continue;
+    entries.push_back(relative + " mode " + std::to_string(st.st_mode) + " size " + std::to_string(st.st_size) +
+                      " changed " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "\n");
+  }
+  std::sort(entries.begin(), entries.end());
+  std::string state;
+  for (const std::string& entry : entries) state += entry;
+  return state;
 }
 
 // Whether file holds text within the deadline.

@@ -29,6 +29,8 @@ class ProgramFilesWorld : public ::testing::Test {
     env_.Set("HOME", (root_ / "home").string());
     env_.Set("XDG_DATA_HOME", (root_ / "data").string());
     env_.Set("XDG_CONFIG_HOME", (root_ / "cfg").string());
+    env_.Set("XDG_CACHE_HOME", (root_ / "cache").string());
+    env_.Set("XDG_STATE_HOME", (root_ / "state").string());
   }
   void TearDown() override {
     ResetProgramFiles();
@@ -99,7 +101,7 @@ TEST_F(ProgramFilesWorld, AMissingProgramFolderSendsTheFilesToTheXdgFolders) {
 }
 
 // Root may write into any folder, so as root the check runs in a child that drops to an
-// unprivileged user.
+// unprivileged user, to whom the scratch folder is handed.
 TEST_F(ProgramFilesWorld, AReadOnlyProgramFolderSendsTheFilesToTheXdgFolders) {
   SetProgramPathOverride(P("bin/orascheme"));
   const auto check = [&]() -> bool {
@@ -113,7 +115,7 @@ TEST_F(ProgramFilesWorld, AReadOnlyProgramFolderSendsTheFilesToTheXdgFolders) {
     EXPECT_TRUE(check());
     return;
   }
-  fs::permissions(root_, fs::perms::all);
+  ASSERT_EQ(::chown(root_.c_str(), 65534, 65534), 0);
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -133,6 +135,38 @@ TEST_F(ProgramFilesWorld, UnsetOrRelativeXdgVariablesFallBackUnderHome) {
   EXPECT_EQ(loc.schemeFile, P("home/.local/share/orascheme/orascheme.sch"));
   EXPECT_EQ(loc.settingsFile, P("home/.config/orascheme/orascheme.ini"));
   EXPECT_TRUE(fs::is_directory(root_ / "home/.config/orascheme"));
+}
+
+// Every folder the program keeps files in or its runs write into must be a folder nobody else may
+// change; one that is not refuses the start, naming it, before any folder is made.
+TEST_F(ProgramFilesWorld, AFolderOthersMayWriteRefusesTheStartAndNothingIsMade) {
+  struct Case {
+    const char* name;
+    const char* variable;  // pointed at the open folder; null: the program's folder is it
+  };
+  for (const Case c : {Case{"data", "XDG_DATA_HOME"}, Case{"settings", "XDG_CONFIG_HOME"},
+                       Case{"run work files", "XDG_CACHE_HOME"}, Case{"kept logs", "XDG_STATE_HOME"},
+                       Case{"beside the program", nullptr}}) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScopedEnv env;
+    fs::remove_all(root_ / "open");
+    fs::create_directories(root_ / "open");
+    fs::permissions(root_ / "open", fs::perms::all);
+    if (c.variable) {
+      env.Set(c.variable, P("open"));
+      SetProgramPathOverride(P("usr/bin/orascheme"));
+    } else {
+      std::ofstream(P("open/orascheme.sch")).put('x');
+      SetProgramPathOverride(P("open/orascheme"));
+    }
+    const ProgramFileLocations loc = LocateProgramFiles();
+    EXPECT_NE(loc.refusal.find("Others may write in the folder \"" + P("open") + "\""), std::string::npos)
+        << loc.refusal;
+    EXPECT_EQ(loc.schemeFile, "");
+    EXPECT_EQ(loc.settingsFile, "");
+    for (const char* folder : {"data", "cfg", "cache", "state", "open/orascheme"})
+      EXPECT_FALSE(fs::exists(root_ / folder)) << folder << " was made";
+  }
 }
 
 TEST_F(ProgramFilesWorld, InstalledLocationsStayFixedAndNameTheLog) {

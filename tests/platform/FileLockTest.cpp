@@ -1,16 +1,21 @@
 #include "platform/FileLock.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/OtherUser.h"
 
 namespace plat {
 namespace {
@@ -85,6 +90,79 @@ TEST_F(FileLockTest, ALockFileThatCannotBeMadeIsAnErrorNotAHolder) {
   EXPECT_FALSE(out.lock);
   EXPECT_EQ(out.holder, 0);
   EXPECT_NE(out.error.find("missing-folder"), std::string::npos) << out.error;
+}
+
+// Whatever stands where the lock file belongs, other than a regular file of the user's own, is
+// refused with the lock file named and left as it is: never written through, never taken. A link
+// would otherwise have the process id written over the file it names.
+TEST_F(FileLockTest, OnlyARegularFileOfTheUsersOwnIsTaken) {
+  const std::string lock = FileLock::LockFileOf(file_);
+  const std::string precious = (dir_ / "precious").string();
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a link to a file", [&] { fs::create_symlink(precious, lock); }, "it is a symbolic link"},
+      {"a link to nothing", [&] { fs::create_symlink(dir_ / "nothing", lock); }, "it is a symbolic link"},
+      {"a folder", [&] { fs::create_directory(lock); }, "it is a folder"},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(lock);
+    { std::ofstream(precious) << "keep me"; }
+    c.plant();
+    FileLock::Outcome out = FileLock::Take(file_);
+    EXPECT_FALSE(out.lock);
+    EXPECT_EQ(out.holder, 0);
+    EXPECT_EQ(out.error, "Cannot take the lock file \"" + lock + "\": " + c.reason + ".");
+    std::string kept;
+    std::getline(std::ifstream(precious), kept);
+    EXPECT_EQ(kept, "keep me");
+    EXPECT_FALSE(fs::exists(dir_ / "nothing")) << "the link was followed";
+  }
+}
+
+// A lock file the user may not open for writing, or may not make: refused, naming it and why.
+// Root may write anything, so the check runs as an ordinary user.
+TEST_F(FileLockTest, ALockFileTheUserCannotWriteOrMakeIsRefused) {
+  const std::string lock = FileLock::LockFileOf(file_);
+  const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+  const gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();
+  const auto refused = [&] {
+    const FileLock::Outcome out = FileLock::Take(file_);
+    return !out.lock && out.holder == 0 &&
+           out.error == "Cannot take the lock file \"" + lock + "\": " + std::strerror(EACCES) + ".";
+  };
+  { std::ofstream(lock) << "1\n"; }
+  ASSERT_EQ(::chown(dir_.c_str(), user, group) | ::chown(lock.c_str(), user, group), 0);
+  ASSERT_EQ(::chmod(lock.c_str(), 0400), 0);
+  std::optional<bool> ok = testsupport::CheckAsUser(user, group, refused);
+  if (!ok) GTEST_SKIP() << "no unprivileged user can be had here";
+  EXPECT_TRUE(*ok) << "a read-only lock file";
+
+  fs::remove(lock);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);
+  ok = testsupport::CheckAsUser(user, group, refused);
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(*ok) << "a folder the user may not write";
+  EXPECT_FALSE(fs::exists(lock));
+  ::chmod(dir_.c_str(), 0700);
+}
+
+TEST_F(FileLockTest, AnotherUsersLockFileIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file of another user";
+  const std::string lock = FileLock::LockFileOf(file_);
+  { std::ofstream(lock) << "1\n"; }
+  ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+  FileLock::Outcome out = FileLock::Take(file_);
+  EXPECT_FALSE(out.lock);
+  EXPECT_EQ(out.error, "Cannot take the lock file \"" + lock + "\": it belongs to another user (user id 65534).");
+  std::string text;
+  std::ifstream(lock) >> text;
+  EXPECT_EQ(text, "1") << "the other user's file was written";
 }
 
 }  // namespace
