@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/core/DMSession.h"
+#include "app/core/OraCharset.h"
 #include "app/core/OraDMLink.h"
 #include "app/core/OraObjSel.h"
 #include "app/core/OracleScheme.h"
@@ -452,6 +453,42 @@ INSTANTIATE_TEST_SUITE_P(Holds, RunConnectEndsTest, ::testing::ValuesIn(kConnect
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                            return name;
                          });
+
+// The character-set tool says so when its query is broken off at the window's bound, and after a
+// failed connect shows nothing of the database it showed before.
+TEST_F(DataModuleOracleTest, TheCharacterSetToolSaysWhenItsQueryTimesOutAndForgetsAFailedConnectsSets) {
+  SeedDictionary();
+  fake.script("V$NLS_VALID_VALUES", "sql SELECT 'US7ASCII' AS VALUE UNION ALL SELECT 'ZHS16GBK'");
+  sch::TOraCharsetModel tool(*session, plat::Registry::Default(), "scott", "tiger", "orcl");
+  tool.Connect();
+  EXPECT_EQ(tool.DatabaseCharset(), "ZHS16GBK");
+  EXPECT_EQ(tool.Charsets(), (std::vector<std::string>{"US7ASCII", "ZHS16GBK"}));
+
+  fake.script("SYS.PROPS$", "sleep 60000");
+  std::string message = "no message";
+  {
+    testsupport::Watchdog dog("the tool's refresh", std::chrono::seconds(20), [&] { fake.release(); });
+    try {
+      tool.Refresh();
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    EXPECT_TRUE(dog.Done());
+  }
+  EXPECT_EQ(message, sch::kCallTooLong);
+
+  fake.fail("OCISessionBegin", 1, 1017, "invalid username/password; logon denied");
+  tool.Username = "hr";
+  message = "connected";
+  try {
+    tool.Connect();
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, "ORA-01017: invalid username/password; logon denied");
+  EXPECT_EQ(tool.DatabaseCharset(), "") << "the set of the database connected before";
+  EXPECT_TRUE(tool.Charsets().empty());
+}
 
 TEST_F(DataModuleOracleTest, TheSameExportOverTheDirectNetworkClient) {
   ora::fake::FakeOracleOptions options;
