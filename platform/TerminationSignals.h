@@ -3,7 +3,9 @@
 // signal handler only writes the signal's number into a pipe (all it may safely do), a watcher
 // thread reads it and posts the close to the main thread, where the program closes as its
 // window's close does (children ended with 101, records saved). A second signal while the first
-// is handled posts again; the close handler decides what a repeat means.
+// is handled posts again; the close handler decides what a repeat means. What must happen before
+// the main thread can take the close (ending a wait it sits in) runs on the watcher thread at once
+// (onArrival).
 //
 // IgnoreFileSizeSignal: SIGXFSZ ignored, so that a write past the file-size limit fails with an
 // error (EFBIG) that the saves report, instead of killing the program. Children get the default
@@ -23,9 +25,11 @@ void IgnoreFileSizeSignal();
 
 class TerminationSignals {
  public:
-  // onSignal(signal number) runs on mainThread. Raises std::system_error when the pipe cannot
-  // be made, std::logic_error when another TerminationSignals is alive.
-  TerminationSignals(MainThread& mainThread, std::function<void(int signal)> onSignal);
+  // onSignal(signal number) runs on mainThread; onArrival (when given) first, on the watcher
+  // thread, before onSignal is posted. Raises std::system_error when the pipe cannot be made,
+  // std::logic_error when another TerminationSignals is alive.
+  TerminationSignals(MainThread& mainThread, std::function<void(int signal)> onSignal,
+                     std::function<void(int signal)> onArrival = {});
   ~TerminationSignals();
   TerminationSignals(const TerminationSignals&) = delete;
   TerminationSignals& operator=(const TerminationSignals&) = delete;
@@ -37,6 +41,7 @@ class TerminationSignals {
   void Watch();
   MainThread& mainThread_;
   std::function<void(int)> onSignal_;
+  std::function<void(int)> onArrival_;
   int readFd_ = -1;
   std::thread watcher_;
 };

@@ -9,15 +9,20 @@ namespace sch {
 
 namespace {
 
-std::unique_ptr<TDMLink> WindowLink(std::unique_ptr<TDMLink> link) {
+std::unique_ptr<TDMLink> WindowLink(std::unique_ptr<TDMLink> link, TDMLink*& kept) {
   link->SetCallBound(kWindowCallBound);
+  kept = link.get();
   return link;
 }
 
 }  // namespace
 
 TDMSession::TDMSession(LinkFactory factory, std::function<std::string()> clientCharset)
-    : factory_(std::move(factory)), clientCharset_(std::move(clientCharset)), main_(WindowLink(factory_()), clientCharset_) {}
+    : factory_(std::move(factory)),
+      clientCharset_(std::move(clientCharset)),
+      main_(WindowLink(factory_(), mainLink_), clientCharset_) {}
+
+void TDMSession::EndWindowCalls() { mainLink_->Break(); }
 
 void TDMSession::Connect(const std::string& user, const std::string& password, const std::string& service) {
   plat::RecursiveMutexLock lock(mainLock_);

@@ -52,10 +52,17 @@ class TDMSession : public TOracleSession {
   // On the main module, under its lock.
   bool ReadDatabaseCharset(const TOracleLogin& login, std::string& name, unsigned& id) override;
 
+  // Any thread, without the main lock (the program is closing while the window's thread may wait
+  // in the database under it): the main module's call or connect in progress is broken off and
+  // every later one raises at once (TDMLink::Break).
+  void EndWindowCalls();
+
  private:
   LinkFactory factory_;
   std::function<std::string()> clientCharset_;
   mutable plat::RecursiveMutex mainLock_;
+  // The main module's link, owned by main_ and alive as long as the session.
+  TDMLink* mainLink_ = nullptr;
   TDM main_ GUARDED_BY(mainLock_);
 };
 

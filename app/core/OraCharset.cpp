@@ -39,6 +39,9 @@ TOraCharsetModel::TOraCharsetModel(TDMSession& session, plat::Registry& registry
       client_(DetectOracleClientOf(registry)) {}
 
 void TOraCharsetModel::Connect() {
+  // What the last connection showed is not known of this one, whether it connects or not.
+  databaseCharset_.clear();
+  charsets_.clear();
   {
     plat::RecursiveMutexLock lock(session_.MainLock());
     session_.Main().Connect(Username, Password, Service);
@@ -51,8 +54,12 @@ void TOraCharsetModel::Refresh() {
   TDM& dm = session_.Main();
   std::uint16_t id = 0;
   std::string name;
-  if (dm.GetDBCharset(id, name)) databaseCharset_ = name;
-  dm.GetValidCharsets(charsets_);
+  if (dm.GetDBCharset(id, name)) {
+    databaseCharset_ = name;
+  } else if (dm.LastQueryBrokenOff()) {
+    throw olv::Exception(kCallTooLong);
+  }
+  if (!dm.GetValidCharsets(charsets_) && dm.LastQueryBrokenOff()) throw olv::Exception(kCallTooLong);
 }
 
 void TOraCharsetModel::Select(int index) {

@@ -47,9 +47,11 @@ class TOraCharsetModel {
   const std::vector<std::string>& Charsets() const { return charsets_; }
 
   // "Connect": the main data module connected with the link fields (raises on failure), then
-  // Refresh.
+  // Refresh. The database's character set and valid sets shown before are cleared first.
   void Connect();
-  // "Refresh": the database's character set and its valid sets.
+  // "Refresh": the database's character set and its valid sets; a query that fails leaves its
+  // field as it was, and one the database did not answer within the window's bound raises
+  // kCallTooLong.
   void Refresh();
 
   // Selecting an entry of the list (-1: none): its name becomes the selected set.

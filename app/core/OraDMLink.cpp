@@ -98,6 +98,7 @@ void TOraDMLink::LogOff() {
   {
     plat::MutexLock lock(breakMutex_);
     live_ = false;
+    connecting_ = false;
   }
   try {
     if (query_) query_->Close();
@@ -123,9 +124,9 @@ void TOraDMLink::Break() {
 
 void TOraDMLink::BreakCall() {
   plat::MutexLock lock(breakMutex_);
-  if (!live_) return;
+  if (!live_ && !connecting_) return;
   try {
-    session_->BreakExec();
+    session_->OCIConnection().BreakExec();
   } catch (const std::exception&) {
     // Nothing was in progress to break, or the connection is going.
   }
@@ -138,7 +139,7 @@ auto TOraDMLink::Bounded(Call&& call) -> decltype(call()) {
   try {
     return call();
   } catch (const std::exception&) {
-    if (deadline.Expired()) throw std::runtime_error(kCallTooLong);
+    if (deadline.Expired()) throw TDMCallTooLong();
     throw;
   }
 }
@@ -178,13 +179,25 @@ void TOraDMLink::Connect(const TOracleLogin& login, bool net, const std::string&
   }
   // Counted as connected, the session is left alone by any switch while it logs on.
   try {
-    RequireUnbroken();
-    session_->Connect();
+    {
+      // From here on a break ends the connect, even one that comes before the connect is under way.
+      plat::MutexLock lock(breakMutex_);
+      RequireUnbroken();
+      session_->OCIConnection().ArmConnectBreak();
+      connecting_ = true;
+    }
+    // Over the network the connect's own bound covers the whole connect; a client library's
+    // connect is broken off at the window's bound (as far as the library lets a logon be).
+    if (net) {
+      session_->Connect();
+    } else {
+      Bounded([&] { session_->Connect(); });
+    }
     {
       plat::MutexLock lock(breakMutex_);
+      connecting_ = false;
       live_ = true;
     }
-    // A break that came while the session logged on found nothing to break off.
     RequireUnbroken();
   } catch (...) {
     Disconnect();

@@ -5,9 +5,11 @@
 // network client when asked (Options.Net, which the Oracle layer keeps process-wide) and the
 // client character set (Options.Charset), then connects.
 //
-// Break reaches the session only between its logon and its logoff (BreakExec), never while either
-// changes it. The window's link bounds each statement and query (SetCallBound) by breaking it
-// off from a watchdog thread; the logon is bounded only by the client's own connect timeout.
+// Break reaches the session from the moment a connect starts until its logoff (BreakExec), never
+// while the logoff changes it: a connect under way (the logon and the statements that set the
+// session up) ends with it, as a statement does. The window's link bounds each statement and
+// query (SetCallBound) by breaking it off from a watchdog thread; its connect too, through a
+// client library; over the network the connect's own timeout, set to the same bound, does.
 //
 // The client library and the direct network client are one for the whole process; a link
 // switches between them only while no other link is connected, and raises TDMClientBusy
@@ -51,8 +53,8 @@ class TOraDMLink : public TDMLink {
 
   void SetRunLink(bool run) override { runLink_ = run; }
   void WaitForClient(bool net) override;
-  // The session's BreakExec while it is connected; the library's own error of the break is
-  // dropped (the call it was meant for ends or fails on its own).
+  // The session's BreakExec while it connects or is connected; the library's own error of the
+  // break is dropped (the call it was meant for ends or fails on its own).
   void Break() override;
   void SetCallBound(std::chrono::milliseconds bound) override { callBound_ = bound; }
 
@@ -74,7 +76,7 @@ class TOraDMLink : public TDMLink {
 
   // Raises when the link was broken off.
   void RequireUnbroken() const;
-  // The session's BreakExec while it is connected (errors of the break dropped).
+  // The session's BreakExec while it connects or is connected (errors of the break dropped).
   void BreakCall();
   // call() within the call bound, when one is set.
   template <class Call>
@@ -85,9 +87,10 @@ class TOraDMLink : public TDMLink {
   bool runLink_ = false;
   bool entered_ = false;  // counted as connected by the process-wide client gate
   std::atomic<bool> broken_{false};
-  // A break reaches the session only between its connect and its logoff, never while either
-  // changes it.
+  // A break reaches the session only from the start of its connect to its logoff, never while
+  // the logoff changes it.
   plat::Mutex breakMutex_;
+  bool connecting_ GUARDED_BY(breakMutex_) = false;
   bool live_ GUARDED_BY(breakMutex_) = false;
   std::unique_ptr<ora::TOraSession> session_;
   std::unique_ptr<ora::TOraQuery> query_;

@@ -99,9 +99,14 @@ TDMRows TDM::Rows(const std::string& sql, const TDMParams& params, const std::ve
 bool TDM::OpenQuery(const std::string& sql, const TDMParams& params, const std::vector<std::string>& fields,
                     TDMRows& rows) {
   rows.clear();
+  lastQueryBrokenOff_ = false;
   try {
     rows = Rows(sql, params, fields);
     return true;
+  } catch (const TDMCallTooLong&) {
+    rows.clear();
+    lastQueryBrokenOff_ = true;
+    return false;
   } catch (const std::exception&) {
     rows.clear();
     return false;

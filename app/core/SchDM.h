@@ -52,6 +52,9 @@ class TDM {
   // Opens the prepared text with the bound values; false on any error (rows then empty).
   bool OpenQuery(const std::string& sql, const TDMParams& params, const std::vector<std::string>& fields,
                  TDMRows& rows);
+  // The last OpenQuery (or a query made of one: the character sets) failed because the database
+  // did not answer within the link's call bound (TDMCallTooLong).
+  bool LastQueryBrokenOff() const { return lastQueryBrokenOff_; }
   // Prepares the script, splits it at ";" outside quotes and executes each piece that is not
   // empty after removing trailing blanks, in order. Raises on the first failing piece; those
   // before it stay executed.
@@ -92,6 +95,7 @@ class TDM {
   std::function<std::string()> clientCharset_;
   TOracleLogin login_;
   bool hasLogin_ = false;
+  bool lastQueryBrokenOff_ = false;
 };
 
 }  // namespace sch

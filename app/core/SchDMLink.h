@@ -55,7 +55,7 @@ class TDMLink {
   // nothing can be broken off.
   virtual void Break() {}
   // Every later statement and query that has not returned within bound is broken off and raises
-  // kCallTooLong; the link stays usable. Zero: no bound (the default, and a run's scripts').
+  // TDMCallTooLong; the link stays usable. Zero: no bound (the default, and a run's scripts').
   // Set before the link is used.
   virtual void SetCallBound(std::chrono::milliseconds /*bound*/) {}
 };
@@ -63,6 +63,12 @@ class TDMLink {
 // Our own text: a call of the window's broken off at its bound.
 inline constexpr const char* kCallTooLong =
     "The database did not answer in time; the call was broken off so that the window goes on.";
+
+// A call of the window's broken off at its bound (SetCallBound), with the text kCallTooLong.
+class TDMCallTooLong : public std::runtime_error {
+ public:
+  TDMCallTooLong() : std::runtime_error(kCallTooLong) {}
+};
 
 // The other way to the database is in use by another connection.
 class TDMClientBusy : public std::runtime_error {

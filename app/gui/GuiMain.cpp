@@ -80,23 +80,28 @@ int RunMainWindow(int argc, char** argv) {
                                                    skin::TQtSkinning::Options{settings.skinNativeFrame});
   int rc = 0;
   {
+    // The data module: scripts around runs, the character set on a run's start, the Oracle tools.
+    // What the Oracle layer warns about while a call goes on is shown here, as a warning box.
+    auto session = std::make_shared<TDMSession>(TOraDMLink::Factory(
+        [](const std::string& text) { olv::AppMessageBox("Warning", text, plat::MB_ICONWARNING); }));
     // SIGTERM, SIGINT and SIGHUP close the program as closing the window does: runs end with
     // 101, their records are saved. Handled from here on, also while a box waits for a click
     // (its loop runs the handler): every box ends and no new one opens, for a service stop or a
     // logout has nobody to click it. One asked before the loop runs is acted on instead of it.
     TSchMainForm* closing = nullptr;
     bool closeAsked = false;
-    plat::TerminationSignals closeSignals(mainThread, [&closing, &closeAsked, &dialogs](int) {
-      closeAsked = true;
-      dialogs.Refuse();
-      QtDialogs::EndModalBoxes();
-      if (closing) closing->CloseBySignal();
-      QApplication::quit();
-    });
-    // The data module: scripts around runs, the character set on a run's start, the Oracle tools.
-    // What the Oracle layer warns about while a call goes on is shown here, as a warning box.
-    auto session = std::make_shared<TDMSession>(TOraDMLink::Factory(
-        [](const std::string& text) { olv::AppMessageBox("Warning", text, plat::MB_ICONWARNING); }));
+    plat::TerminationSignals closeSignals(
+        mainThread,
+        [&closing, &closeAsked, &dialogs](int) {
+          closeAsked = true;
+          dialogs.Refuse();
+          QtDialogs::EndModalBoxes();
+          if (closing) closing->CloseBySignal();
+          QApplication::quit();
+        },
+        // The window's own thread may wait in the database (a tool's connect, the character set
+        // read on a run's start): that wait is broken off at once, or the close would wait for it.
+        [session](int) { session->EndWindowCalls(); });
     QtSchemeEditor editor(nullptr, session);
     TSchMainForm::Options options;
     options.services.mainThread = &mainThread;

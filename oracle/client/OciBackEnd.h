@@ -35,5 +35,8 @@ IOciBackEnd* NetClient();
 // call (0: none).
 inline constexpr ub4 kNetAttrConnectTimeout = 0x4E01;
 inline constexpr ub4 kNetAttrReceiveTimeout = 0x4E02;
+// A ub4 flag: 1 (set before the logon) the connect goes on after the logon, with the statements
+// that set the session up, all within the connect's bound; 0 the connect is over.
+inline constexpr ub4 kNetAttrConnectGoesOn = 0x4E03;
 
 }  // namespace ora

@@ -57,6 +57,17 @@ sword TNetServiceContext::AttrSet(ub4 attribute, void* value, ub4, TNetError* er
       else session_->ReceiveTimeoutMs = bounded;
       return OCI_SUCCESS;
     }
+    case kNetAttrConnectGoesOn: {
+      if (!value) return OCI_INVALID_HANDLE;
+      ub4 on;
+      std::memcpy(&on, value, sizeof on);
+      if (on) {
+        session_->ConnectGoesOn = true;
+      } else {
+        session_->EndConnect();
+      }
+      return OCI_SUCCESS;
+    }
     case OCI_ATTR_CHARSET_ID: {
       if (!value) return OCI_INVALID_HANDLE;
       ub2 id;

@@ -84,10 +84,13 @@ int TNetSession::Logon(TNetError& error) {
     connection_->SetPacketTimeout(bound);
     connection_->SetReceiveTimeout(std::max(ReceiveTimeoutMs, 0));
     connection_->SetDeadline(TTnsConnection::Clock::now() + std::chrono::milliseconds(bound));
+    // The bound ends with the logon, unless the connect goes on after it.
     struct EndOfLogon {
-      TTnsConnection& c;
-      ~EndOfLogon() { c.ClearDeadline(); }
-    } endOfLogon{*connection_};
+      TNetSession& s;
+      ~EndOfLogon() {
+        if (!(s.loggedOn_ && s.ConnectGoesOn)) s.connection_->ClearDeadline();
+      }
+    } endOfLogon{*this};
     const TNetServerAddress address = TNetServerAddress::Parse(ServerText);
     connection_->Representations() = {0, 2, 1, 1};
     connection_->SetConversionFlag(false);
@@ -297,7 +300,11 @@ int TNetSession::Logoff(TNetError& error) {
     connection_->Disconnect();
     return -1;
   }
+  // A server gone silent cannot hold the logoff: it ends within the connect's bound.
+  connection_->SetDeadline(TTnsConnection::Clock::now() + std::chrono::milliseconds(
+                                                               ConnectTimeoutMs > 0 ? ConnectTimeoutMs : kDefaultConnectTimeoutMs));
   const int result = SimpleCall(kFnLogoff, error);
+  connection_->ClearDeadline();
   connection_->Disconnect();
   loggedOn_ = false;
   return result;
@@ -309,9 +316,19 @@ int TNetSession::Rollback(TNetError& error) { return SimpleCall(kFnRollback, err
 
 int TNetSession::Break(TNetError& error) {
   return Guard(error, [&] {
-    connection_->SendBreak();
+    // A logon has no call to break off: it ends, and so does one about to start.
+    if (!loggedOn_) {
+      connection_->Cancel();
+    } else {
+      connection_->SendBreak();
+    }
     return 0;
   });
+}
+
+void TNetSession::EndConnect() {
+  ConnectGoesOn = false;
+  connection_->ClearDeadline();
 }
 
 int TNetSession::SetClientCharset(std::uint16_t id, TNetError& error) {

@@ -13,13 +13,17 @@
 // as not connected, never as a success. Failures the client finds in a value it decodes (a
 // NUMBER its target cannot hold) are kept until the reply has been read to its end.
 //
-// Waits: the connect, the handshake and the logon end within ConnectTimeoutMs as a whole; a call
-// waits as long as the server works on it unless ReceiveTimeoutMs is set; the rest of a packet
-// that has started must come within ConnectTimeoutMs (TnsConnection.h).
+// Waits: the connect, the handshake and the logon end within ConnectTimeoutMs as a whole (and
+// the calls after the logon too while ConnectGoesOn, until EndConnect); a call waits as long as
+// the server works on it unless ReceiveTimeoutMs is set; the rest of a reply that has started
+// must come within ConnectTimeoutMs (TnsConnection.h).
 //
 // Ownership and threads: the session owns its TTnsConnection. One thread at a time calls it;
-// Break alone may come from another thread while a call waits for its reply.
+// Break alone may come from another thread at any moment: while a call waits for its reply it
+// breaks the call off; before the session is logged on it ends the logon, under way or to come,
+// for good.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -82,9 +86,15 @@ class TNetSession {
   TNetClientIdentity Identity = TNetClientIdentity::OfThisProcess();
   int ConnectTimeoutMs = kDefaultConnectTimeoutMs;  // above 0
   int ReceiveTimeoutMs = 0;                         // 0: none
+  // Set before Logon: the connect goes on after the logon (the statements a connection runs to
+  // set its session up), and the logon's bound holds for those calls too, until EndConnect.
+  bool ConnectGoesOn = false;
+  // The connect is over: later calls wait as ReceiveTimeoutMs says.
+  void EndConnect();
 
   int Logon(TNetError& error);
-  // -1 without touching `error` when not logged on; closes the connection in any case.
+  // -1 without touching `error` when not logged on; closes the connection in any case. The
+  // server's answer is awaited within ConnectTimeoutMs.
   int Logoff(TNetError& error);
   int Commit(TNetError& error);
   int Rollback(TNetError& error);
@@ -148,7 +158,7 @@ class TNetSession {
   int serverVersion_ = 0;
   std::uint16_t serverCharset_ = 0;
   std::uint16_t clientCharset_ = 0;
-  bool loggedOn_ = false;
+  std::atomic<bool> loggedOn_{false};  // read by Break from any thread
   std::string sessionKey_;
   int maxStringSize_ = 2000;
   std::string logonWarning_;

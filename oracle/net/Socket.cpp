@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <sys/eventfd.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "oracle/net/NetErrors.h"
@@ -21,28 +23,34 @@ using Clock = std::chrono::steady_clock;
 
 std::string ErrnoText(int number) { return std::string(std::strerror(number)) + " (" + std::to_string(number) + ")"; }
 
-// Waits for `events` on fd until the deadline; false when it passed.
-bool WaitFor(int fd, short events, Clock::time_point deadline) {
+enum class Wait { Ready, TimedOut, Woken };
+
+// Waits for `events` on fd until the deadline, or until wakeFd (when not -1) is readable.
+Wait WaitFor(int fd, short events, Clock::time_point deadline, int wakeFd = -1) {
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd p{fd, events, 0};
-    const int r = ::poll(&p, 1, int(left));
-    if (r > 0) return true;
-    if (r < 0 && errno != EINTR) return true;  // let the following call report the error
+    if (left <= 0) return Wait::TimedOut;
+    pollfd p[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
+    const int r = ::poll(p, wakeFd >= 0 ? 2 : 1, int(left));
+    if (r > 0) return wakeFd >= 0 && p[1].revents != 0 ? Wait::Woken : Wait::Ready;
+    if (r < 0 && errno != EINTR) return Wait::Ready;  // let the following call report the error
   }
 }
 
-// Connects one address within the timeout; the connected descriptor, or -1 with errno set.
-int ConnectOne(const addrinfo& a, int timeoutMs) {
+// Connects one address within the timeout, or until wakeFd is readable (ECANCELED); the connected
+// descriptor, or -1 with errno set.
+int ConnectOne(const addrinfo& a, int timeoutMs, int wakeFd) {
   const int fd = ::socket(a.ai_family, a.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a.ai_protocol);
   if (fd < 0) return -1;
   int error = 0;
   if (::connect(fd, a.ai_addr, a.ai_addrlen) != 0) {
     error = errno;
     if (error == EINPROGRESS || error == EINTR) {
-      if (!WaitFor(fd, POLLOUT, Clock::now() + std::chrono::milliseconds(timeoutMs))) {
+      const Wait waited = WaitFor(fd, POLLOUT, Clock::now() + std::chrono::milliseconds(timeoutMs), wakeFd);
+      if (waited == Wait::TimedOut) {
         error = ETIMEDOUT;
+      } else if (waited == Wait::Woken) {
+        error = ECANCELED;
       } else {
         socklen_t len = sizeof error;
         if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
@@ -67,10 +75,25 @@ int ConnectOne(const addrinfo& a, int timeoutMs) {
 
 }  // namespace
 
-TPosixSocket::~TPosixSocket() { Close(); }
+TPosixSocket::~TPosixSocket() {
+  Close();
+  if (OwnWakeFd() >= 0) ::close(OwnWakeFd());
+}
 
 void TPosixSocket::Connect(const std::string& host, int port) {
   Close();
+  {
+    plat::MutexLock hold(fdLock_);
+    if (cancelled_) throw ESocketError(ESocketError::Step::Connect, ECANCELED, "Connect cancelled");
+    if (wakeFd_ < 0) {
+      wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+      if (wakeFd_ < 0) {
+        const int error = errno;
+        throw ESocketError(ESocketError::Step::Connect, error,
+                           "Cannot make the socket's wake descriptor: " + ErrnoText(error));
+      }
+    }
+  }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -83,16 +106,23 @@ void TPosixSocket::Connect(const std::string& host, int port) {
                        "Host \"" + host + "\" not found: " + ::gai_strerror(rc));
   }
   int lastError = ECONNREFUSED;
-  for (const addrinfo* a = list; a; a = a->ai_next) {
-    const int fd = ConnectOne(*a, connectTimeoutMs_ > 0 ? connectTimeoutMs_ : kDefaultConnectTimeoutMs);
+  for (const addrinfo* a = list; a && lastError != ECANCELED; a = a->ai_next) {
+    const int fd = ConnectOne(*a, connectTimeoutMs_ > 0 ? connectTimeoutMs_ : kDefaultConnectTimeoutMs, OwnWakeFd());
     if (fd >= 0) {
       plat::MutexLock hold(fdLock_);
+      // A cancel that came while the connection was made finds it here, or shuts it down itself.
+      if (cancelled_) {
+        ::close(fd);
+        lastError = ECANCELED;
+        break;
+      }
       fd_ = fd;
       break;
     }
     lastError = errno;
   }
   ::freeaddrinfo(list);
+  if (lastError == ECANCELED) throw ESocketError(ESocketError::Step::Connect, ECANCELED, "Connect cancelled");
   if (OwnFd() < 0) {
     throw ESocketError(ESocketError::Step::Connect, lastError,
                        "Cannot connect to " + host + ":" + service + ": " + ErrnoText(lastError));
@@ -127,6 +157,27 @@ void TPosixSocket::Shutdown() {
   if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
 }
 
+void TPosixSocket::Cancel() {
+  plat::MutexLock hold(fdLock_);
+  cancelled_ = true;
+  if (wakeFd_ >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);  // a full counter is readable already
+  }
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+bool TPosixSocket::DataWaiting() {
+  const int fd = OwnFd();
+  if (fd < 0) return false;
+  char byte;
+  for (;;) {
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n >= 0) return n > 0;
+    if (errno != EINTR) return false;  // nothing there (EAGAIN), or an error the next call reports
+  }
+}
+
 int TPosixSocket::Send(const void* buffer, int count) {
   const int fd = OwnFd();
   if (fd < 0) return 0;
@@ -149,7 +200,7 @@ int TPosixSocket::Receive(void* buffer, int count) {
   const int fd = OwnFd();
   if (fd < 0) return -1;
   if (receiveTimeoutMs_ > 0 &&
-      !WaitFor(fd, POLLIN, Clock::now() + std::chrono::milliseconds(receiveTimeoutMs_))) {
+      WaitFor(fd, POLLIN, Clock::now() + std::chrono::milliseconds(receiveTimeoutMs_)) == Wait::TimedOut) {
     throw ESocketError(ESocketError::Step::Stream, ETIMEDOUT, "Receive failed: " + ErrnoText(ETIMEDOUT));
   }
   for (;;) {

@@ -6,9 +6,9 @@
 //   connect, and an optional receive timeout (off by default, so a long statement can take as
 //   long as it takes).
 // Failures raise ESocketError (NetErrors.h) with the errno and the step that failed. A socket is
-// used by one thread at a time, except TrySend and Shutdown: they may come from another thread
-// while the owner waits in Send or Receive (its owner keeps a second sender from interleaving
-// with its own packets, as TTnsConnection does for its break marker).
+// used by one thread at a time, except TrySend, Shutdown and Cancel: they may come from another
+// thread while the owner waits in Connect, Send or Receive (its owner keeps a second sender from
+// interleaving with its own packets, as TTnsConnection does for its break marker).
 #include <cstddef>
 #include <string>
 
@@ -38,6 +38,12 @@ class TSocket {
   // peer closed); the connection stays open until Close, so the descriptor is never reused
   // under a thread still waiting on it.
   virtual void Shutdown() {}
+  // Any thread: as Shutdown, and also ends a Connect under way; for good: the socket never
+  // connects again (Connect fails with ECANCELED).
+  virtual void Cancel() { Shutdown(); }
+  // Bytes of the peer's that have arrived and are not read yet (never waits). False when the peer
+  // only closed its side.
+  virtual bool DataWaiting() { return false; }
 };
 
 class TPosixSocket : public TSocket {
@@ -59,14 +65,22 @@ class TPosixSocket : public TSocket {
   void SetReceiveTimeout(int milliseconds) override { receiveTimeoutMs_ = milliseconds; }
   int TrySend(const void* buffer, int count) override;
   void Shutdown() override;
+  void Cancel() override;
+  bool DataWaiting() override;
 
  private:
   // fd_ changes only on the owner's thread, under fdLock_, so the owner reads it freely (OwnFd);
   // another thread (TrySend, Shutdown, Connected) reads it under fdLock_.
   int OwnFd() const NO_THREAD_SAFETY_ANALYSIS { return fd_; }
+  int OwnWakeFd() const NO_THREAD_SAFETY_ANALYSIS { return wakeFd_; }
 
   mutable plat::Mutex fdLock_;
   int fd_ GUARDED_BY(fdLock_) = -1;
+  // Set by Cancel, for good; the wake descriptor (an eventfd, made by the first Connect and
+  // changed only by the owner under fdLock_, like fd_) then stays readable, so a connect that
+  // waits on it ends, whenever it started.
+  bool cancelled_ GUARDED_BY(fdLock_) = false;
+  int wakeFd_ GUARDED_BY(fdLock_) = -1;
   int connectTimeoutMs_ = kDefaultConnectTimeoutMs;
   int receiveTimeoutMs_ = 0;
 };

@@ -47,7 +47,7 @@ auto TTnsConnection::ClosingOnFailure(Body body) {
   } catch (...) {
     CloseSocket();
     // Whatever the failing step saw, it saw a stream a break shut down.
-    if (interrupted_.exchange(false)) throw ENetError(ENetError::kInterrupted);
+    if (interrupted_.exchange(false) || cancelled_) throw ENetError(ENetError::kInterrupted);
     throw;
   }
 }
@@ -119,9 +119,11 @@ void TTnsConnection::CloseSocket() {
   writePos_ = kDataPreamble;
   readLength_ = readPos_ = 0;
   replyPending_ = false;
+  replyDeadline_.reset();
 }
 
 void TTnsConnection::Connect(const std::string& host, int port, const std::string& sid) {
+  if (cancelled_) throw ENetError(ENetError::kInterrupted);
   CloseSocket();
   host_ = host;
   port_ = port;
@@ -245,8 +247,9 @@ void TTnsConnection::SendMarker(MarkerKind kind) {
 int TTnsConnection::WaitLimit(bool started) const {
   int limit = receiveTimeoutMs_;
   if (started && (limit <= 0 || packetTimeoutMs_ < limit)) limit = packetTimeoutMs_;
-  if (deadline_) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - Clock::now()).count();
+  for (const auto& until : {deadline_, replyDeadline_}) {
+    if (!until) continue;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now()).count();
     if (left <= 0) throw ESocketError(ESocketError::Step::Stream, ETIMEDOUT, "Receive failed: timed out");
     if (limit <= 0 || left < limit) limit = int(left);
   }
@@ -258,6 +261,9 @@ void TTnsConnection::ReceiveExact(std::uint8_t* buffer, int count, bool started)
     socket_->SetReceiveTimeout(WaitLimit(started));
     const int n = socket_->Receive(buffer, count);
     if (n <= 0) throw ENetError(ENetError::kShortTransfer);
+    // A reply that has begun must arrive whole within the packet timeout, however many packets
+    // it takes and however long the server worked before it began.
+    if (replyPending_ && !replyDeadline_) replyDeadline_ = Clock::now() + std::chrono::milliseconds(packetTimeoutMs_);
     buffer += n;
     count -= n;
     started = true;
@@ -293,7 +299,13 @@ void TTnsConnection::FlushData(std::uint16_t dataFlags) {
     const int length = writePos_;
     writePos_ = kDataPreamble;
     PutU16(sendBuffer_.data() + 8, dataFlags);
-    if (dataFlags == 0) replyPending_ = true;
+    if (dataFlags == 0) {
+      // A new request: whatever the server sent since the last reply ended answers none of ours,
+      // and would be read as this request's reply.
+      if (!replyPending_ && socket_->DataWaiting()) throw ENetError(ENetError::kStrayData);
+      replyPending_ = true;
+      replyDeadline_.reset();
+    }
     SendPacket(sendBuffer_.data(), length, kData);
   });
 }
@@ -380,7 +392,13 @@ void TTnsConnection::SendBreak() {
 
 void TTnsConnection::ReplyEnded() {
   replyPending_ = false;
+  replyDeadline_.reset();
   if (readPos_ < readLength_) CloseSocket();
+}
+
+void TTnsConnection::Cancel() {
+  cancelled_ = true;
+  socket_->Cancel();
 }
 
 void TTnsConnection::ResetAfterBreak() {

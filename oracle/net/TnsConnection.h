@@ -10,10 +10,11 @@
 //
 // Waits: every receive is bounded when a bound is set. The deadline (SetDeadline) ends every
 // wait by a fixed time, for the connect and the logon; the receive timeout bounds the wait for a
-// packet to start (0: as long as the server works on the call); the packet timeout bounds the
-// wait for the rest of a packet that has started, whatever else is set, so a packet announcing
-// more bytes than it sends cannot hold a call for ever. A wait that runs out is ESocketError
-// ETIMEDOUT.
+// reply to start (0: as long as the server works on the call); the packet timeout bounds the
+// rest of a reply that has started, across all its packets, whatever else is set, so a packet
+// announcing more bytes than it sends, or a reply that stops between its packets, cannot hold a
+// call for ever. A wait that runs out is ESocketError ETIMEDOUT. Cancel (any thread) ends every
+// wait, the connect's included, for good: the connection is then closed and never opens again.
 //
 // Failures raise ENetError, ESocketError or olv::Exception (NetErrors.h). A failure of the
 // stream itself (a send or receive that failed, a packet that is too long, too short, of an
@@ -23,6 +24,8 @@
 // Replies in step: a request sent opens an exchange that the call protocol closes with
 // ReplyEnded once it has read its reply's last message; InStep says whether a failure left the
 // stream between exchanges (so the connection can go on) or in the middle of one (so it cannot).
+// Bytes that arrived between exchanges answer no request: the next request is not sent, the
+// connection is closed and the request fails with ENetError kStrayData.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -96,6 +99,9 @@ class TTnsConnection {
   // closed. Never raises; does nothing on a closed connection.
   void SendBreak();
   void ResetAfterBreak();  // sends a reset marker and reads until the server's reset
+  // Any thread, at any moment (a connect under way included): every wait of this connection ends
+  // and every later operation fails with ENetError kInterrupted, for good. Never raises.
+  void Cancel();
 
   using Clock = std::chrono::steady_clock;
   // Every wait ends by this time until ClearDeadline.
@@ -215,8 +221,11 @@ class TTnsConnection {
   std::optional<Clock::time_point> deadline_;
   int receiveTimeoutMs_ = 0;
   int packetTimeoutMs_ = kDefaultPacketTimeoutMs;
+  // When the reply now being read must have arrived whole: set by its first bytes.
+  std::optional<Clock::time_point> replyDeadline_;
   // Set by a break that shut the stream down; read by the owner's failing call.
   std::atomic<bool> interrupted_{false};
+  std::atomic<bool> cancelled_{false};  // Cancel: for good
   plat::Mutex resetLock_;
   std::condition_variable resetSeen_;
   std::uint64_t resets_ GUARDED_BY(resetLock_) = 0;  // resets read from the server

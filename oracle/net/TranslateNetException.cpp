@@ -39,6 +39,8 @@ TNetErrorInfo FromNetError(const ENetError& e) {
       return {kNotConnected, std::string("NET: ") + e.what()};
     case ENetError::kInterrupted:
       return {kLostContact, "NET: Connection closed by a break"};
+    case ENetError::kStrayData:
+      return {kLostContact, "NET: The server sent data no call asked for; the connection was closed"};
     case ENetError::kPacketTooLong:
     case ENetError::kBadPacketType:
     case ENetError::kUnexpectedPacket:

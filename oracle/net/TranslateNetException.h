@@ -7,7 +7,8 @@
 //   "NET: Network error (n)";
 // - ENetError 0 (short transfer, peer closed): -12571 "ORA-12571"; 206: -1 "NET: Invalid SID";
 //   200 (not connected): -3114 "NET: Net error 200"; 209 (a break shut the stream down): -3113
-//   "NET: Connection closed by a break"; others "NET: Net error " + code;
+//   "NET: Connection closed by a break"; 210 (bytes that answer no request): -3113 "NET: The
+//   server sent data no call asked for; the connection was closed"; others "NET: Net error " + code;
 // - EOraNetError: its own positive Oracle code and text, as a status reply would give them;
 // - anything else (EDBError included): -1 "NET: " + its message.
 // A failure of an open stream (a socket error on send or receive, or a broken packet: 203, 204,

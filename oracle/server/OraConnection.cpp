@@ -19,6 +19,7 @@ namespace {
 // Oracle errors the library reports with success with information.
 constexpr int kCompiledWithErrors = 24344;
 constexpr int kValueCut = 24345;
+constexpr int kUserCancel = 1013;
 
 // A text handed to the library, which reads it only.
 OraText* Text(std::string& s) { return reinterpret_cast<OraText*>(s.data()); }
@@ -155,6 +156,20 @@ sword TOCIConnection::LockedCall(std::uint8_t callStyle, TFunctionRef<sword()> c
 
 void TOCIConnection::Connect(const std::string&) {
   if (Connected) return;
+  {
+    plat::MutexLock hold(breakLock_);
+    if (!connectArmed_) connectBroken_ = false;
+    connectArmed_ = false;
+    connecting_ = true;
+  }
+  struct EndOfConnect {
+    TOCIConnection& c;
+    ~EndOfConnect() {
+      plat::MutexLock hold(c.breakLock_);
+      c.connecting_ = false;
+      c.connectBroken_ = false;
+    }
+  } endOfConnect{*this};
   serverVersion_.clear();
   if (!OCIInited) OCIInit();
   if (callStyle_ == 0 || !(PossibleOCICallStyles & CallStyleBit(callStyle_))) callStyle_ = OCICallStyle;
@@ -167,9 +182,53 @@ void TOCIConnection::Connect(const std::string&) {
     CheckOCI();
   }
   Connected = true;
-  for (NlsEntry& entry : nls_)
-    if (entry.set) SetSessionParameter(entry.name, entry.value);
-  if (!Charset.empty() || autoCharLength_) GetSessionParameters();
+  try {
+    SetUpSession();
+  } catch (...) {
+    // A connect that does not complete leaves no session behind; the failure that ended it is
+    // the one to report.
+    try {
+      Disconnect();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+void TOCIConnection::SetUpSession() {
+  CheckConnectUnbroken();
+  for (NlsEntry& entry : nls_) {
+    if (!entry.set) continue;
+    SetSessionParameter(entry.name, entry.value);
+    CheckConnectUnbroken();
+  }
+  if (!Charset.empty() || autoCharLength_) {
+    GetSessionParameters();
+    CheckConnectUnbroken();
+  }
+  if (callStyle_ == OCI80 && PossibleOCICallStyles == csOCI8) {
+    ub4 over = 0;
+    Check(OCIAttrSet(svc_, OCI_HTYPE_SVCCTX, &over, 0, kNetAttrConnectGoesOn, err_));
+  }
+}
+
+void TOCIConnection::SetBreakTarget(const TBreakTarget& target) {
+  plat::MutexLock hold(breakLock_);
+  breakTarget_ = target;
+}
+
+void TOCIConnection::CheckConnectUnbroken() {
+  {
+    plat::MutexLock hold(breakLock_);
+    if (!connectBroken_) return;
+  }
+  RaiseStatus({true, kUserCancel, "ORA-01013: user requested cancel of current operation"});
+}
+
+void TOCIConnection::ArmConnectBreak() {
+  plat::MutexLock hold(breakLock_);
+  connectArmed_ = true;
+  connectBroken_ = false;
 }
 
 void TOCIConnection::ConnectOCI7() {
@@ -177,9 +236,12 @@ void TOCIConnection::ConnectOCI7() {
   std::memset(lda_.get(), 0, sizeof(CdaDef));
   hda_.assign(kHdaSize, 0);
   std::string user = Username, password = Password, server = Server;
+  SetBreakTarget({OCI73, lda_.get(), nullptr, nullptr});
   try {
+    CheckConnectUnbroken();
     Check(olog(lda_.get(), hda_.data(), Text(user), -1, Text(password), -1, Text(server), -1, 0));
   } catch (...) {
+    SetBreakTarget({});
     lda_.reset();
     hda_.clear();
     throw;
@@ -199,9 +261,11 @@ void TOCIConnection::ConnectOCI8() {
   alloc(svc_, OCI_HTYPE_SVCCTX);
   alloc(server_, OCI_HTYPE_SERVER);
   alloc(session_, OCI_HTYPE_SESSION);
+  SetBreakTarget({OCI80, nullptr, svc_, err_});
 
   bool attached = false;
   try {
+    CheckConnectUnbroken();
     std::string server = Server;
     Check(OCIServerAttach(server_, err_, Text(server), static_cast<sb4>(server.size()), OCI_DEFAULT));
     attached = true;
@@ -220,14 +284,17 @@ void TOCIConnection::ConnectOCI8() {
       credentials = OCI_CRED_RDBMS;
     }
     if (PossibleOCICallStyles == csOCI8) {
-      // The network client bounds its own waits; a client library has its own settings.
-      ub4 connectMs = static_cast<ub4>(ConnectTimeoutMs), receiveMs = static_cast<ub4>(ReceiveTimeoutMs);
+      // The network client bounds its own waits, the session's set-up after the logon within the
+      // connect's bound (SetUpSession ends it); a client library has its own settings.
+      ub4 connectMs = static_cast<ub4>(ConnectTimeoutMs), receiveMs = static_cast<ub4>(ReceiveTimeoutMs), goesOn = 1;
       Check(OCIAttrSet(svc_, OCI_HTYPE_SVCCTX, &connectMs, 0, kNetAttrConnectTimeout, err_));
       Check(OCIAttrSet(svc_, OCI_HTYPE_SVCCTX, &receiveMs, 0, kNetAttrReceiveTimeout, err_));
+      Check(OCIAttrSet(svc_, OCI_HTYPE_SVCCTX, &goesOn, 0, kNetAttrConnectGoesOn, err_));
     }
     const ub4 mode = ConnectMode == cmSysOper ? OCI_SYSOPER : ConnectMode == cmSysDBA ? OCI_SYSDBA : OCI_DEFAULT;
     Check(OCISessionBegin(svc_, err_, session_, credentials, mode));
     Check(OCIAttrSet(svc_, OCI_HTYPE_SVCCTX, session_, 0, OCI_ATTR_SESSION, err_));
+    CheckConnectUnbroken();
     if (installedClient) {
       // A server before 8 runs the commands through the old interface.
       const std::string version = GetServerVersion();
@@ -244,6 +311,7 @@ void TOCIConnection::ConnectOCI8() {
 }
 
 void TOCIConnection::FreeOCI8Handles() {
+  SetBreakTarget({});
   if (session_) OCIHandleFree(session_, OCI_HTYPE_SESSION);
   if (server_) OCIHandleFree(server_, OCI_HTYPE_SERVER);
   if (svc_) OCIHandleFree(svc_, OCI_HTYPE_SVCCTX);
@@ -262,6 +330,8 @@ void TOCIConnection::Disconnect() {
   // Everything is given back and the connection counts as closed even when the server refuses
   // to end the session; the first refusal is raised afterwards.
   std::exception_ptr firstError;
+  // A break in progress ends before the handles it breaks through go.
+  SetBreakTarget({});
   auto attempt = [&](auto&& step) {
     try {
       step();
@@ -321,8 +391,20 @@ void TOCIConnection::Rollback() {
 }
 
 void TOCIConnection::BreakExec() {
-  if (!Connected) return;
-  Check(callStyle_ == OCI73 ? obreak(lda_.get()) : OCIBreak(svc_, err_));
+  sword status = OCI_SUCCESS;
+  std::uint8_t style = 0;
+  {
+    plat::MutexLock hold(breakLock_);
+    const bool connecting = connecting_ || connectArmed_;
+    if (connecting) connectBroken_ = true;
+    const TBreakTarget target = breakTarget_;
+    if (!target.lda && !target.svc) return;
+    style = target.style;
+    status = style == OCI73 ? obreak(target.lda) : OCIBreak(target.svc, target.err);
+    // The connect reports what the break did to it.
+    if (connecting) return;
+  }
+  if (status != OCI_SUCCESS) CheckStatus(style, status);
 }
 
 void TOCIConnection::SetCallStyle(std::uint8_t style) {

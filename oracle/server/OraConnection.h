@@ -18,10 +18,17 @@
 // goes on) go to the warning handler (SetWarningHandler) of whoever owns the connection; without
 // one they are dropped. The connection shows nothing itself.
 //
+// Connect: the logon and the statements that set the session up after it (NLS settings, the
+// session block, the version query) are one connect: in the direct network mode all of it ends
+// within ConnectTimeoutMs, and a break (BreakExec) ends it wherever it is, the logon included. A
+// connect that fails after its logon logs off again: it never leaves a session behind.
+//
 // Threads: the connection lock (recursive, taken only while ThreadSafety is on) serialises the
-// client-library calls of commands, binds, fetches and Commit. Rollback, BreakExec, Connect and
-// Disconnect take no lock; BreakExec may be called from any thread to interrupt a call another
-// thread has in progress. Everything else is for the thread that owns the session.
+// client-library calls of commands, binds, fetches and Commit; Rollback, BreakExec, Connect and
+// Disconnect do not take it. BreakExec may be called from any thread to interrupt a call or a
+// connect another thread has in progress; the break lock keeps the handles it breaks through
+// alive while it does (Connect publishes them, Disconnect withdraws them). Everything else is for
+// the thread that owns the session.
 //
 // The background services handed in (OraWorker.h) are where the end of a statement run in the
 // background is handled and where its error is shown.
@@ -40,6 +47,7 @@
 #include "oracle/client/OciTypes.h"
 #include "oracle/OraError.h"
 #include "oracle/server/OraWorker.h"
+#include "platform/ThreadAnnotations.h"
 
 namespace ora {
 
@@ -89,7 +97,13 @@ class TOCIConnection : public da::TVtConnection {
   void Warn(const std::string& text) const {
     if (warningHandler_) warningHandler_(text);
   }
+  // Any thread: breaks off the call in progress; during a connect, the connect, which then fails
+  // (with the interrupted call's error, or ORA-01013 where the break found no call to interrupt).
   void BreakExec();
+  // A break from now on counts for the next Connect even when it comes before that connect is
+  // under way (a caller that must not lose a break between deciding to connect and connecting).
+  // Each call starts afresh; the Connect ends it.
+  void ArmConnectBreak();
   // 0 the client's default, OCI73 or OCI80; a change disconnects first.
   void SetCallStyle(std::uint8_t style);
   std::uint8_t GetCallStyle() const { return callStyle_; }
@@ -148,12 +162,32 @@ class TOCIConnection : public da::TVtConnection {
     bool set = false;
   };
 
+  // What BreakExec breaks through: the logon data area (OCI73) or the service context and its
+  // error handle (OCI80); none while neither connecting nor connected.
+  struct TBreakTarget {
+    std::uint8_t style = 0;
+    LdaDef* lda = nullptr;
+    OCISvcCtx* svc = nullptr;
+    OCIError* err = nullptr;
+  };
+
   void ConnectOCI7();
   void ConnectOCI8();
   void FreeOCI8Handles();
+  // The steps after the logon (NLS settings, the session block), then the network client told
+  // that the connect is over.
+  void SetUpSession();
+  void SetBreakTarget(const TBreakTarget& target) EXCLUDES(breakLock_);
+  // Raises ORA-01013 when a break came during this connect.
+  void CheckConnectUnbroken() EXCLUDES(breakLock_);
 
   const TBackgroundServices background_;
   std::recursive_mutex lock_;
+  plat::Mutex breakLock_;
+  TBreakTarget breakTarget_ GUARDED_BY(breakLock_);
+  bool connecting_ GUARDED_BY(breakLock_) = false;
+  bool connectArmed_ GUARDED_BY(breakLock_) = false;
+  bool connectBroken_ GUARDED_BY(breakLock_) = false;  // a break came during this connect
   std::uint16_t maxStringSize_ = 0;
   std::uint8_t callStyle_ = 0;
   std::uint8_t commandCallStyle_ = 0;

@@ -7,6 +7,7 @@
 // layer without it skips them.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/core/DMSession.h"
+#include "app/core/OraCharset.h"
 #include "app/core/OraDMLink.h"
 #include "app/core/OraObjSel.h"
 #include "app/core/OracleScheme.h"
@@ -115,9 +117,34 @@ class DataModuleOracleTest : public schtest::HostTest {
     fake.script("ALL_OBJECTS",
                 "sql SELECT name AS OBJECT_NAME FROM objects WHERE owner = :OWNER AND kind = 'TABLE' ORDER BY name");
   }
+  // The ways a run is ended from outside, with the exit code and reason its record then keeps.
+  struct Ending {
+    const char* name;
+    std::function<void()> end;
+    int code;
+    const char* reason;
+  };
+  std::vector<Ending> Endings() {
+    return {
+        {"Terminate Runing", [this] { EXPECT_TRUE(host.TerminateScheme(Scheme())); }, 100, "Cancel by user"},
+        {"Terminate all be runing schemes", [this] { EXPECT_EQ(host.TerminateAll(), 1); }, 100, "Cancel by user"},
+        // Last: the host is shut down after it.
+        {"closing the program", [this] { host.Close(); }, 101, "Terminate by main program"},
+    };
+  }
   std::string Record() {
     const auto saved = Reload();
     return saved->GetScheme(0)->GetLog(0)->ResultMsgs;
+  }
+  // The client's NLS_LANG, where the program reads it: the last home's key. Its character set is
+  // the one the data module's connections ask for.
+  static void SetClientNlsLang(const std::string& value) {
+    auto& reg = plat::Registry::Default();
+    reg.CreateKey(plat::Registry::kLocalMachine, "\\Software\\ORACLE\\HOME0");
+    ASSERT_TRUE(reg.SetValue(plat::Registry::kLocalMachine, "\\Software\\ORACLE\\ALL_HOMES", "LAST_HOME",
+                             plat::RegValue::Str("0")));
+    ASSERT_TRUE(reg.SetValue(plat::Registry::kLocalMachine, "\\Software\\ORACLE\\HOME0", "NLS_LANG",
+                             plat::RegValue::Str(value)));
   }
 
   std::shared_ptr<sch::TDMSession> session;
@@ -187,19 +214,7 @@ TEST_F(DataModuleOracleTest, EndingARunBreaksOffItsScriptWaitingInTheDatabase) {
   }
   host.Start(file);
 
-  struct Ending {
-    const char* name;
-    std::function<void()> end;
-    int code;
-    const char* reason;
-  };
-  const Ending endings[] = {
-      {"Terminate Runing", [&] { EXPECT_TRUE(host.TerminateScheme(Scheme())); }, 100, "Cancel by user"},
-      {"Terminate all be runing schemes", [&] { EXPECT_EQ(host.TerminateAll(), 1); }, 100, "Cancel by user"},
-      // Last: the host is shut down after it.
-      {"closing the program", [&] { host.Close(); }, 101, "Terminate by main program"},
-  };
-  for (const Ending& ending : endings) {
+  for (const Ending& ending : Endings()) {
     SCOPED_TRACE(ending.name);
     ends = 0;
     ASSERT_TRUE(host.Run(Scheme()));
@@ -284,25 +299,195 @@ TEST_F(DataModuleOracleTest, TheWindowsCallsAreBrokenOffAtTheirBound) {
   EXPECT_EQ(charsets, std::vector<std::string>{"unchanged"});
 }
 
-// The window's logon over the network is held to the window's bound too: a listener that
-// accepts and never answers cannot hold the window for the session's own minute.
-TEST_F(DataModuleOracleTest, TheWindowsLogonOverTheNetworkEndsAtItsBound) {
-  ora::fake::ListenerOptions lo;
-  lo.makeService = [] { return std::make_unique<ora::fake::FakeOracleService>(ora::fake::FakeOracleOptions{}); };
-  lo.rawSteps = {{1, ora::fake::RawStep::Action::Stall, {}}};
-  lo.waitLimit = std::chrono::seconds(30);
-  const ora::fake::FakeListener listener(lo);
-  std::string message = "logged on";
-  // Well under the session's own connect timeout: the wait ends by the window's bound or not at all.
-  testsupport::Watchdog dog("the window's logon", std::chrono::seconds(20), [] {});
+// A server that leaves a connect waiting, at the logon or at the statements that set the session
+// up after it (the client character set NLS_LANG names makes the connect run them): what a run
+// meets when it connects, in the ways the tests below make the stand-in client library and the
+// fake listener play it. The servers answer nothing by themselves; only the client ends the wait.
+struct ConnectHold {
+  const char* name;
+  bool net;
+  bool clientCharset;
+  int stalledPacket;  // over the network: the client's packet the listener never answers
+  const char* libraryHold;  // through the client library: the entry or statement that never ends
+};
+
+const ConnectHold kConnectHolds[] = {
+    {"the client library's logon", false, false, 0, "OCISessionBegin"},
+    {"the client library's session set-up", false, true, 0, "nls_session_parameters"},
+    // The listener's CONNECT is the client's first packet, the first call after the logon its sixth.
+    {"a network logon the listener never answers", true, false, 1, nullptr},
+    {"a network session set-up the server never answers", true, true, 6, nullptr},
+};
+
+void PrintTo(const ConnectHold& hold, std::ostream* os) { *os << hold.name; }
+
+// The hold set up: the stand-in's call held until broken off (or released), or a listener that
+// stalls at the packet; the server text to connect to.
+class HeldServer {
+ public:
+  HeldServer(const ConnectHold& hold, FakeOciControl& fake) : hold_(hold), fake_(fake) {
+    if (!hold.net) {
+      if (std::string(hold.libraryHold).rfind("OCI", 0) == 0) {
+        fake.delay(hold.libraryHold, -1);
+      } else {
+        fake.script(hold.libraryHold, "sleep 60000");
+      }
+      return;
+    }
+    ora::fake::ListenerOptions lo;
+    lo.makeService = [] { return std::make_unique<ora::fake::FakeOracleService>(ora::fake::FakeOracleOptions{}); };
+    lo.rawSteps = {{hold.stalledPacket, ora::fake::RawStep::Action::Stall, {}}};
+    lo.waitLimit = std::chrono::seconds(60);
+    listener_ = std::make_unique<ora::fake::FakeListener>(lo);
+  }
+  std::string Server() const {
+    return listener_ ? "127.0.0.1:" + std::to_string(listener_->Port()) + ":orcl" : std::string("orcl");
+  }
+  // Until a connect waits in the hold: over the network, the listener's connection of that number
+  // (counted from 1) has sent the packet it never answers.
+  bool WaitUntilHeld(int connection = 1) {
+    if (!listener_) return fake_.waitHeld(static_cast<int>(testsupport::kPatience.count())) == 1;
+    return testsupport::WaitUntil(
+        [&] {
+          std::size_t sent = 0;
+          for (const ora::fake::LogEntry& e : listener_->Log().Entries(connection)) sent += e.fromClient;
+          return sent >= std::size_t(hold_.stalledPacket);
+        },
+        "the connect's packet the listener never answers");
+  }
+  // Ends every wait in the hold: what a watchdog does when the client did not.
+  void LetGo() {
+    if (listener_) listener_->Stop();
+    fake_.release();
+  }
+
+ private:
+  const ConnectHold& hold_;
+  FakeOciControl& fake_;
+  std::unique_ptr<ora::fake::FakeListener> listener_;
+};
+
+// The window's connect is held to the window's bound as a whole: over the network by its connect
+// timeout, through a client library by breaking it off; a server that accepts and never answers
+// cannot hold the window for the session's own minute, nor one that goes silent after the logon.
+TEST_F(DataModuleOracleTest, TheWindowsConnectEndsAtItsBoundWhereverItWaits) {
+  for (const ConnectHold& hold : kConnectHolds) {
+    SCOPED_TRACE(hold.name);
+    SetClientNlsLang(hold.clientCharset ? "AMERICAN_AMERICA.AL32UTF8" : "AMERICAN_AMERICA");
+    HeldServer server(hold, fake);
+    std::string message = "logged on";
+    // Well under the session's own connect timeout: the wait ends by the window's bound or not at all.
+    testsupport::Watchdog dog(std::string("the window's connect to ") + hold.name, std::chrono::seconds(20),
+                              [&] { server.LetGo(); });
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      session->Main().Connect("scott", "tiger", server.Server());
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(dog.Done());
+    std::printf("the window waited %lld ms for its connect to %s\n", static_cast<long long>(ms), hold.name);
+    EXPECT_EQ(message, hold.net ? "NET: Connection timed out" : sch::kCallTooLong);
+    EXPECT_FALSE(session->Main().Connected());
+    fake.delay("OCISessionBegin", 0);
+    fake.script("nls_session_parameters", "builtin");
+  }
+}
+
+// A run whose before-run script is still connecting, held at the logon or at the session's set-up,
+// ends at once when it is terminated, by either command, or when the program closes: the connect
+// is broken off wherever it waits, nothing of the script runs, and the record is saved with the
+// code and its reason. The time each took is written to the test's output.
+class RunConnectEndsTest : public DataModuleOracleTest, public ::testing::WithParamInterface<ConnectHold> {};
+
+TEST_P(RunConnectEndsTest, EndingTheRunBreaksOffItsConnect) {
+  const ConnectHold& hold = GetParam();
+  SetClientNlsLang(hold.clientCharset ? "AMERICAN_AMERICA.AL32UTF8" : "AMERICAN_AMERICA");
+  HeldServer server(hold, fake);
+  {
+    sch::TSchemeWrapper w;
+    sch::TSchemeObject* s = AddExport(w, "scott", "tiger", server.Server());
+    s->FindParam("Prefix")->SetKeyValue("insert into runs values ('scott', 'start')");
+    sch::SaveObjectToFile(file, &w, true);
+  }
+  host.Start(file);
+
+  int connections = 0;
+  for (const Ending& ending : Endings()) {
+    SCOPED_TRACE(ending.name);
+    ends = 0;
+    ASSERT_TRUE(host.Run(Scheme()));
+    ASSERT_TRUE(RunUntilNotice(sch::kSchemeRunRecorded, "the run's open record"));
+    ASSERT_TRUE(server.WaitUntilHeld(++connections)) << "the run's connect never reached its wait";
+    const auto start = std::chrono::steady_clock::now();
+    {
+      // Should the break not reach the connect, the server lets it go.
+      testsupport::Watchdog dog(std::string("the run's end on ") + ending.name, std::chrono::seconds(20),
+                                [&] { server.LetGo(); });
+      ending.end();
+      if (ending.code != 101) ASSERT_TRUE(RunUntilNotice(sch::kSchemeRunEnded, "the run's end"));
+      ASSERT_TRUE(dog.Done());
+    }
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    RecordProperty(std::string("ms to end the connecting script on ") + ending.name, std::to_string(ms));
+    std::printf("%s ended the run connecting through %s in %lld ms\n", ending.name, hold.name,
+                static_cast<long long>(ms));
+
+    const auto saved = Reload();
+    const sch::TSchemeObject* scheme = saved->GetScheme(0);
+    const sch::TSchemeLog* rec = scheme->GetLog(scheme->LogCount() - 1);
+    EXPECT_EQ(rec->ExitCode, ending.code);
+    EXPECT_FALSE(rec->IsSucceed);
+    EXPECT_FALSE(fs::exists(dir / "nightly.dmp")) << "no program after a terminated script";
+  }
+  EXPECT_EQ(fake.Query("SELECT count(*) FROM runs"), "0") << "nothing of the script ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, RunConnectEndsTest, ::testing::ValuesIn(kConnectHolds),
+                         [](const ::testing::TestParamInfo<ConnectHold>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
+
+// The character-set tool says so when its query is broken off at the window's bound, and after a
+// failed connect shows nothing of the database it showed before.
+TEST_F(DataModuleOracleTest, TheCharacterSetToolSaysWhenItsQueryTimesOutAndForgetsAFailedConnectsSets) {
+  SeedDictionary();
+  fake.script("V$NLS_VALID_VALUES", "sql SELECT 'US7ASCII' AS VALUE UNION ALL SELECT 'ZHS16GBK'");
+  sch::TOraCharsetModel tool(*session, plat::Registry::Default(), "scott", "tiger", "orcl");
+  tool.Connect();
+  EXPECT_EQ(tool.DatabaseCharset(), "ZHS16GBK");
+  EXPECT_EQ(tool.Charsets(), (std::vector<std::string>{"US7ASCII", "ZHS16GBK"}));
+
+  fake.script("SYS.PROPS$", "sleep 60000");
+  std::string message = "no message";
+  {
+    testsupport::Watchdog dog("the tool's refresh", std::chrono::seconds(20), [&] { fake.release(); });
+    try {
+      tool.Refresh();
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    EXPECT_TRUE(dog.Done());
+  }
+  EXPECT_EQ(message, sch::kCallTooLong);
+
+  fake.fail("OCISessionBegin", 1, 1017, "invalid username/password; logon denied");
+  tool.Username = "hr";
+  message = "connected";
   try {
-    session->Main().Connect("scott", "tiger", ServerOf(listener));
+    tool.Connect();
   } catch (const std::exception& e) {
     message = e.what();
   }
-  EXPECT_TRUE(dog.Done());
-  EXPECT_NE(message.find("timed out"), std::string::npos) << message;
-  EXPECT_FALSE(session->Main().Connected());
+  EXPECT_EQ(message, "ORA-01017: invalid username/password; logon denied");
+  EXPECT_EQ(tool.DatabaseCharset(), "") << "the set of the database connected before";
+  EXPECT_TRUE(tool.Charsets().empty());
 }
 
 TEST_F(DataModuleOracleTest, TheSameExportOverTheDirectNetworkClient) {
@@ -416,13 +601,7 @@ TEST_F(DataModuleOracleTest, ThePickerListsTheUsersAndTheTablesOfTheFocusedOne) 
 }
 
 TEST_F(DataModuleOracleTest, TextColumnsAreReadInTheClientCharacterSetNlsLangNames) {
-  // The client's NLS_LANG, where the program reads it: the last home's key.
-  auto& reg = plat::Registry::Default();
-  reg.CreateKey(plat::Registry::kLocalMachine, "\\Software\\ORACLE\\HOME0");
-  ASSERT_TRUE(reg.SetValue(plat::Registry::kLocalMachine, "\\Software\\ORACLE\\ALL_HOMES", "LAST_HOME",
-                           plat::RegValue::Str("0")));
-  ASSERT_TRUE(reg.SetValue(plat::Registry::kLocalMachine, "\\Software\\ORACLE\\HOME0", "NLS_LANG",
-                           plat::RegValue::Str("AMERICAN_AMERICA.WE8ISO8859P1")));
+  SetClientNlsLang("AMERICAN_AMERICA.WE8ISO8859P1");
   SeedDictionary();
   sch::TOraSelectorModel picker(*session);
   picker.Open("scott", "tiger", "orcl", false, "");

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/ChildProcesses.h"
 #include "tests/app_gui/RealProgram.h"
+#include "tests/support/WaitUntil.h"
+#include "tools/fake_listener/FakeListener.h"
+#include "tools/fake_listener/FakeOracle.h"
 
 namespace {
 
@@ -153,6 +158,66 @@ TEST(ProgramEnds, ASignalClosesTheProgramWhateverBoxWaits) {
     EXPECT_EQ(out.find("/.save"), std::string::npos) << "the hidden temporary file is named: " << out;
     EXPECT_TRUE(testsupport::ReadAll(file) == before) << "the previous version was not kept";
   }
+}
+
+// A close asked by a signal while the window's own thread waits in the database ends the program
+// at once: here the character set read on an export's start (a scheme that allows no conversion)
+// from a server that goes silent right after the logon, with a client character set configured
+// (NLS_LANG), so that the connect runs its statements after the logon. The wait is broken off,
+// not waited out; the time from the signal to the program's end goes to the test's output.
+TEST(ProgramEnds, ASignalClosesTheProgramWhileTheWindowWaitsInTheDatabase) {
+  ora::fake::ListenerOptions lo;
+  lo.makeService = [] { return std::make_unique<ora::fake::FakeOracleService>(ora::fake::FakeOracleOptions{}); };
+  // The client's sixth packet is its first call after the logon: never answered.
+  constexpr int kFirstCallPacket = 6;
+  lo.rawSteps = {{kFirstCallPacket, ora::fake::RawStep::Action::Stall, {}}};
+  lo.waitLimit = std::chrono::seconds(60);
+  ora::fake::FakeListener listener(lo);
+
+  testsupport::ScratchFolder dir;
+  const std::string file = SchemeFileUnder(dir);
+  {
+    sch::RegisterSchemeClasses();
+    sch::TSchemeWrapper w;
+    sch::TSchemeObject* s = w.AddScheme("nightly", sch::skOracleExport);
+    s->FindParam("cmdfilename")->SetKeyValue(ORASCHEME_SOURCE_DIR "/tools/fake_exp.sh");
+    s->FindParam("dbusername")->SetKeyValue("SCOTT");
+    s->FindParam("dbpassword")->SetKeyValue("TIGER");
+    s->FindParam("service")->SetKeyValue("127.0.0.1:" + std::to_string(listener.Port()) + ":orcl");
+    s->FindParam("charset")->SetKeyValue("No");
+    s->FindParam("file")->SetKeyValue(dir / "nightly.dmp");
+    s->AutoExec = true;
+    s->TimerInterval = 10;
+    s->SchemeTime->FMode = sch::tmDay;
+    s->SchemeTime->Add(std::make_unique<sch::TSchemeTimeItem>());
+    sch::SaveObjectToFile(file, &w, true);
+  }
+  const pid_t program = StartProgram(dir, dir / "out.txt", 0,
+                                     {"ORACLE_HOME=" + (dir / "home"), "NLS_LANG=AMERICAN_AMERICA.AL32UTF8"});
+  ASSERT_GT(program, 0);
+  const bool waiting = testsupport::WaitUntil(
+      [&] {
+        std::size_t sent = 0;
+        for (const ora::fake::LogEntry& e : listener.Log().Entries(1)) sent += e.fromClient;
+        return sent >= std::size_t(kFirstCallPacket);
+      },
+      "the window's first call after its logon");
+  if (!waiting) {
+    ::kill(program, SIGKILL);
+    ::waitpid(program, nullptr, 0);
+    FAIL() << testsupport::ReadAll(dir / "out.txt");
+  }
+  const auto signalled = std::chrono::steady_clock::now();
+  ::kill(program, SIGTERM);
+  // Far under the listener's minute of silence: only a wait that is not broken off reaches it.
+  const int status = WaitForExit(program, std::chrono::seconds(15));
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled).count();
+  RecordProperty("ms from SIGTERM to the end", std::to_string(ms));
+  std::printf("SIGTERM to the program's end while the window waited in the database: %lld ms\n",
+              static_cast<long long>(ms));
+  EXPECT_TRUE(status != -1 && WIFEXITED(status)) << "status " << status << " 15 s after SIGTERM: "
+                                                 << testsupport::ReadAll(dir / "out.txt");
 }
 
 }  // namespace

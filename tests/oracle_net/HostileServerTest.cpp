@@ -1,5 +1,6 @@
 // Servers that misbehave: silent at each step of the logon, silent or short in the middle of a
-// call, saying more than the call asked, or failing a value inside a reply. Every call must end
+// call or between the packets of a reply, saying more than the call asked (in its reply or in a
+// packet of its own), or failing a value inside a reply. Every call must end
 // within its bound with an error (never hang), and the session must then either be back in step
 // (the next call reads its own reply) or be closed (the next call reports the connection lost,
 // never a success). The bounds are small so the cases stay quick; the test itself waits for each
@@ -118,6 +119,28 @@ const std::vector<HostileCase>& Cases() {
       {"call reply announcing more bytes than it sends, no receive timeout",
        {{kFirstCallPacket, Action::Send, shortPacket}, {kFirstCallPacket, Action::Stall, {}}}, nullptr, 0, false,
        Commit, -1, -3113, "NET: Connection timed out", Then::Closed},
+      // A reply that has begun must end within the bound across its packets, however long the
+      // server may work before it begins.
+      {"call reply that stops after its first packet, no receive timeout",
+       {{kFirstCallPacket, Action::Send, ora::fake::DataPacket(Cut(FakeOracleService::Status(0), 6))},
+        {kFirstCallPacket, Action::Stall, {}}},
+       nullptr, 0, false, Commit, -1, -3113, "NET: Connection timed out", Then::Closed},
+      // The commit has its own answer; a success the server sends after it, in a packet of its own
+      // (here in the same write, so it is there before the next call), is nobody's.
+      {"a reply in a packet of its own that no call asked for",
+       {{kFirstCallPacket, Action::Send,
+         [] {
+           Bytes b = ora::fake::DataPacket(FakeOracleService::Status(2091, "ORA-02091: transaction rolled back"));
+           const Bytes stray = ora::fake::DataPacket(FakeOracleService::Status(0));
+           b.insert(b.end(), stray.begin(), stray.end());
+           return b;
+         }()}},
+       nullptr, 0, false,
+       [](TNetSession& s, TNetError& e) {
+         if (s.Commit(e) != -1 || e.code != 2091) return 99;
+         return s.Commit(e);
+       },
+       -1, -3113, "NET: The server sent data no call asked for; the connection was closed", Then::Closed},
       // The call has its own answer; what follows it cannot be taken for the next call's reply.
       {"reply longer than the call asked",
        {{kFirstCallPacket, Action::Send,

@@ -12,7 +12,6 @@
 #include "oracle/components/OraSQL.h"
 #include "oracle/OraError.h"
 #include "oracle/components/OraSession.h"
-#include "oracle/net/NetCallInterface.h"
 #include "tests/oracle_scenarios/ScenarioBackend.h"
 
 namespace ora::scenario {
@@ -136,15 +135,7 @@ const RoadCase kRoads[] = {
 
 class OraComponentRoadTest : public ::testing::TestWithParam<std::tuple<Backend, RoadCase>> {
  protected:
-  void SetUp() override {
-    backend_ = MakeBackend(std::get<0>(GetParam()));
-    backend_->SetUp();
-    // As the program's data module does for a direct connection.
-    if (std::get<0>(GetParam()) == Backend::Net) {
-      SetNetClient(&NetCallInterface());
-      session_->Options().SetNet(true);
-    }
-  }
+  void SetUp() override { backend_ = StartBackendFor(std::get<0>(GetParam()), *session_); }
   void TearDown() override {
     session_.reset();
     backend_->TearDown();

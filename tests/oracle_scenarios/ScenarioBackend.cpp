@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "oracle/client/OciBackEnd.h"
 #include "oracle/client/OraCall.h"
+#include "oracle/components/OraSession.h"
 #include "oracle/OraError.h"
 #include "oracle/net/NetCallInterface.h"
 #include "tests/support/FakeOciHome.h"
@@ -80,8 +82,23 @@ class TStandInBackend : public TScenarioBackend {
     EXPECT_EQ(fake_.exec("CREATE TABLE cut(s VARCHAR2(1)); INSERT INTO cut VALUES ('abcdefghij');"), 0);
     return "select s from cut";
   }
+  void HoldConnect(Hold where) override {
+    if (where == Hold::Logon) {
+      fake_.delay("OCISessionBegin", -1);
+    } else {
+      fake_.script(kSessionBlock, "sleep 60000");
+    }
+  }
+  bool WaitUntilHeld(std::chrono::milliseconds limit) override { return fake_.waitHeld(int(limit.count())) == 1; }
+  void EndHold() override {
+    fake_.delay("OCISessionBegin", 0);
+    fake_.script(kSessionBlock, "builtin");
+    fake_.release();
+  }
 
  private:
+  // What the connection's session block reads.
+  static constexpr const char* kSessionBlock = "nls_session_parameters";
   std::unique_ptr<testing::FakeOciHome> home_;
   FakeOciControl fake_;
 };
@@ -124,16 +141,35 @@ class TNetBackend : public TScenarioBackend {
     Listen();
     return "select 'abcdefghij' s from dual";
   }
+  void HoldConnect(Hold where) override {
+    // The listener's CONNECT is the first packet, the first call after the logon the sixth
+    // (after the two negotiations and the two logon phases).
+    heldAt_ = where == Hold::Logon ? 1 : 6;
+    Listen();
+  }
+  bool WaitUntilHeld(std::chrono::milliseconds limit) override {
+    return listener_->Log().WaitFromClients(std::size_t(heldAt_), limit);
+  }
+  void EndHold() override {
+    heldAt_ = 0;
+    Listen();
+  }
 
  private:
   void Listen() {
     listener_.reset();
     fake::ListenerOptions o;
     o.makeService = [options = options_] { return std::make_unique<fake::FakeOracleService>(options); };
+    if (heldAt_ > 0) {
+      o.rawSteps = {{heldAt_, fake::RawStep::Action::Stall, {}}};
+      // Longer than any test waits: only the client ends the silence.
+      o.waitLimit = std::chrono::seconds(60);
+    }
     listener_ = std::make_unique<fake::FakeListener>(o);
   }
 
   fake::FakeOracleOptions options_;
+  int heldAt_ = 0;
   std::unique_ptr<fake::FakeListener> listener_;
 };
 
@@ -142,6 +178,16 @@ class TNetBackend : public TScenarioBackend {
 std::unique_ptr<TScenarioBackend> MakeBackend(Backend backend) {
   if (backend == Backend::StandIn) return std::make_unique<TStandInBackend>();
   return std::make_unique<TNetBackend>();
+}
+
+std::unique_ptr<TScenarioBackend> StartBackendFor(Backend backend, TOraSession& session) {
+  std::unique_ptr<TScenarioBackend> made = MakeBackend(backend);
+  made->SetUp();
+  if (backend == Backend::Net) {
+    SetNetClient(&NetCallInterface());
+    session.Options().SetNet(true);
+  }
+  return made;
 }
 
 std::string NamePrefix(Backend backend) { return backend == Backend::StandIn ? "StandIn_" : "Net_"; }

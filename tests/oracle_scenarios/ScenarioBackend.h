@@ -9,12 +9,17 @@
 // connection is lost.
 //
 // One back end per test; SetUp and TearDown run on the test's thread.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "oracle/server/OraConnection.h"
+
+namespace ora {
+class TOraSession;
+}
 
 namespace ora::scenario {
 
@@ -37,10 +42,23 @@ class TScenarioBackend {
   // A query whose one column S is described 1 byte long and holds 'abcdefghij' (set up before
   // connecting).
   virtual std::string CutColumnQuery() = 0;
+
+  // Where the server leaves a connect waiting, answering nothing until the connection is broken
+  // off (set before connecting): at the logon, or at the first statement that sets the session up
+  // after it (a client character set makes the connect run one).
+  enum class Hold { Logon, SessionSetUp };
+  virtual void HoldConnect(Hold where) = 0;
+  // Waits, at most `limit`, until a connect waits where it is held; true when one does.
+  virtual bool WaitUntilHeld(std::chrono::milliseconds limit) = 0;
+  // The server answers connects again.
+  virtual void EndHold() = 0;
 };
 
 enum class Backend { StandIn, Net };
 std::unique_ptr<TScenarioBackend> MakeBackend(Backend backend);
+// A back end made and set up for a session component, which takes it as the program's data
+// module does (over the network: the direct network client handed over, Options.Net).
+std::unique_ptr<TScenarioBackend> StartBackendFor(Backend backend, TOraSession& session);
 // The prefix of a test's name on that back end: "StandIn_" or "Net_".
 std::string NamePrefix(Backend backend);
 

@@ -141,8 +141,11 @@ std::optional<Script> ScriptFor(const std::string& sql) {
   std::string upperSql = sql;
   for (char& c : upperSql) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::vector<Script>& scripts = State().scripts;
-  for (auto it = scripts.rbegin(); it != scripts.rend(); ++it)
-    if (upperSql.find(it->match) != std::string::npos) return *it;
+  for (auto it = scripts.rbegin(); it != scripts.rend(); ++it) {
+    if (upperSql.find(it->match) == std::string::npos) continue;
+    if (it->answer == "builtin") return std::nullopt;
+    return *it;
+  }
   return std::nullopt;
 }
 

@@ -360,7 +360,7 @@ void ResetSettings();
 struct Script {
   std::string match;   // upper-case text the SQL must contain
   // "error <code> <text>" | "sql <SQLite text>" | "out NAME=value;NAME" | "outsql <SQLite query>" | "ok"
-  // | "sleep <ms>"
+  // | "sleep <ms>" | "builtin" (the stand-in's own answer, whatever an earlier script said)
   std::string answer;
 };
 void AddScript(Script script);
@@ -443,6 +443,8 @@ struct SvcCtxHandle : Handle {
   ServerHandle* server = nullptr;
   SessionHandle* session = nullptr;
   ub2 charsetId = 0;
+  // What a break of this context reaches while it has no live session: a logon held in a delay.
+  ServerSession logon;
   ServerSession* Live() const { return session ? session->live : nullptr; }
 };
 

@@ -36,7 +36,12 @@ FAKEOCI_OCI8 sword OCIServerDetach(OCIServer* srvhp, OCIError* errhp, ub4 mode) 
 }
 
 FAKEOCI_OCI8 sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 credt, ub4 mode) {
-  if (auto e = Enter("OCISessionBegin", "cred=" + std::to_string(credt) + " mode=" + std::to_string(mode)))
+  ServerSession* logon = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(EngineLock());
+    if (auto* svc = Live<SvcCtxHandle>(svchp, OCI_HTYPE_SVCCTX)) logon = &svc->logon;
+  }
+  if (auto e = Enter("OCISessionBegin", "cred=" + std::to_string(credt) + " mode=" + std::to_string(mode), logon))
     return Fail(errhp, *e);
   std::lock_guard<std::recursive_mutex> lock(EngineLock());
   auto* svc = Live<SvcCtxHandle>(svchp, OCI_HTYPE_SVCCTX);
@@ -82,7 +87,8 @@ FAKEOCI_OCI8 sword OCIBreak(void* hndlp, OCIError* errhp) {
   Handle* h = FindHandle(hndlp);
   if (!h || (h->type != OCI_HTYPE_SVCCTX && h->type != OCI_HTYPE_SERVER)) return OCI_INVALID_HANDLE;
   if (h->type == OCI_HTYPE_SVCCTX) {
-    if (ServerSession* live = static_cast<SvcCtxHandle*>(h)->Live()) BreakSession(live);
+    auto* svc = static_cast<SvcCtxHandle*>(h);
+    BreakSession(svc->Live() ? svc->Live() : &svc->logon);
   }
   return OCI_SUCCESS;
 }
