@@ -89,9 +89,11 @@ inline constexpr int kNoSuchUser = 126;
 // child exits with kNoSuchUser when it cannot become that user). With a file-size limit (bytes >
 // 0) no file of the program can grow past it: a full disk, as its writes see one (its output goes
 // through a pipe then, which the limit does not cut short, and reaches out a moment after it is
-// written: wait for it with WaitForText).
+// written: wait for it with WaitForText). program: the executable to start (a copy of the
+// program, for a user who cannot reach the build tree).
 inline pid_t StartProgramWith(std::vector<std::string> env, const std::string& out, rlim_t fileSizeLimit = 0,
-                              const testsupport::UserSwitch* user = nullptr) {
+                              const testsupport::UserSwitch* user = nullptr,
+                              const std::string& program = kProgram) {
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -100,8 +102,8 @@ inline pid_t StartProgramWith(std::vector<std::string> env, const std::string& o
     if (::pipe2(pipe, O_CLOEXEC) != 0) return -1;
     CopyInBackground(pipe[0], pipe[1], out);
   }
-  const pid_t program = ::fork();
-  if (program == 0) {
+  const pid_t child = ::fork();
+  if (child == 0) {
     if (fileSizeLimit > 0) {
       ::dup2(pipe[1], STDOUT_FILENO);
       ::dup2(pipe[1], STDERR_FILENO);
@@ -112,12 +114,12 @@ inline pid_t StartProgramWith(std::vector<std::string> env, const std::string& o
       std::freopen(out.c_str(), "a", stderr);
     }
     if (user && !testsupport::BecomeUser(*user)) ::_exit(kNoSuchUser);
-    char* argv[] = {const_cast<char*>(kProgram.c_str()), nullptr};
-    ::execve(kProgram.c_str(), argv, envp.data());
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    ::execve(program.c_str(), argv, envp.data());
     ::_exit(127);
   }
   if (fileSizeLimit > 0) ::close(pipe[0]), ::close(pipe[1]);
-  return program;
+  return child;
 }
 
 // Starts the program with its data under dir (ProgramEnvironment), as StartProgramWith does.

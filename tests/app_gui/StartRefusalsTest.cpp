@@ -44,7 +44,14 @@ TEST(StartRefusals, WithoutHomeAndAccountTheProgramSaysSoAndEnds) {
   const uid_t stranger = testsupport::UnknownUserId();
   if (::geteuid() == 0) ASSERT_EQ(::chown(dir.path().c_str(), stranger, stranger), 0);
   const testsupport::UserSwitch user = testsupport::PrepareUser(stranger, stranger);
-  const pid_t program = StartProgramWith({"QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin"}, dir / "out.txt", 0, &user);
+  // The build tree may lie where that user cannot go (a clone in root's own home folder): the
+  // user starts a copy of the program in the folder made theirs.
+  const std::string copy = dir / "orascheme";
+  fs::copy_file(kProgram, copy);
+  fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  const pid_t program =
+      StartProgramWith({"QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin"}, dir / "out.txt", 0, &user, copy);
   ASSERT_GT(program, 0);
   const std::string out = dir / "out.txt";
   const int code = RefusedWith(program, out, "No home folder");
