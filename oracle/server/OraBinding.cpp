@@ -215,7 +215,7 @@ void TOCICommand::FitTextRoom(TBind& b) const {
   TOraParamDesc& param = *b.param;
   const std::uint16_t maxSize = connection_->CharLength > 1 ? connection_->GetMaxStringSize() : 0;
   const bool input = param.GetParamType() == da::ptInput ||
-                     (sqlFunctionCode_ == fcSelect &&
+                     (GetSQLFunctionCode() == fcSelect &&
                       (param.GetParamType() == da::ptUnknown || param.GetParamType() == da::ptInputOutput));
   if (input && param.ActualLength != 0 && param.ActualLength < b.length) {
     // An input text is bound at the length it has, also beyond the string limit: cutting it

@@ -113,12 +113,22 @@ TOCICommand::~TOCICommand() {
   ownCursor_->Release();
 }
 
-void TOCICommand::Lock() {
-  if (NonBlocking) commandLock_.lock();
+TCommandLock::TCommandLock(const TOCICommand& c) NO_THREAD_SAFETY_ANALYSIS : c_(c) {
+  if (c_.NonBlocking) c_.commandLock_.lock();
 }
 
-void TOCICommand::Unlock() {
-  if (NonBlocking) commandLock_.unlock();
+TCommandLock::~TCommandLock() NO_THREAD_SAFETY_ANALYSIS {
+  if (c_.NonBlocking) c_.commandLock_.unlock();
+}
+
+std::uint16_t TOCICommand::GetSQLFunctionCode() const {
+  TCommandLock lock(*this);
+  return sqlFunctionCode_;
+}
+
+std::int32_t TOCICommand::GetRowsProcessed() const {
+  TCommandLock lock(*this);
+  return rowsProcessed_;
 }
 
 void TOCICommand::CheckSession() {
@@ -172,7 +182,10 @@ da::TParamDesc* TOCICommand::AddParam() {
 void TOCICommand::SetCursor(TOraCursor* cursor) {
   if (!cursor) cursor = ownCursor_;  // nil makes the own cursor current again
   if (cursor == cursor_) return;
-  RowsFetched = 0;
+  {
+    TCommandLock lock(*this);
+    RowsFetched = 0;
+  }
   if (cursor_ != ownCursor_) cursor_->Release();
   cursor_ = cursor;
   if (cursor_ != ownCursor_) {
@@ -183,7 +196,7 @@ void TOCICommand::SetCursor(TOraCursor* cursor) {
 }
 
 bool TOCICommand::ReturnsRows() const {
-  return sqlFunctionCode_ == fcSelect || (cursor_ != ownCursor_ && cursor_->GetState() >= csExecuted);
+  return GetSQLFunctionCode() == fcSelect || (cursor_ != ownCursor_ && cursor_->GetState() >= csExecuted);
 }
 
 void TOCICommand::BreakExec() {
@@ -230,8 +243,11 @@ void TOCICommand::Prepare() {
   callStyle_ = connection_->GetCommandCallStyle();
   errorHandle_ = connection_->GetErrorHandle();
   cursor_->SetCallStyle(callStyle_);
-  rowsProcessed_ = 0;
-  errorOffset_ = 0;
+  {
+    TCommandLock lock(*this);
+    rowsProcessed_ = 0;
+    errorOffset_ = 0;
+  }
   cursor_->SetEnvironment(connection_->GetEnvironment());
   cursor_->AllocCursor();
   int noOffset = -1;
@@ -329,7 +345,7 @@ void TOCICommand::DoExecute() {
   const bool temporary = !GetPrepared();
   if (temporary) Prepare();
   try {
-    if (sqlFunctionCode_ != fcExplain) BindParams();
+    if (GetSQLFunctionCode() != fcExplain) BindParams();
     InternalExecute();
   } catch (...) {
     iterations_ = 1;
@@ -448,9 +464,10 @@ void TOCICommand::InternalExecute() {
   }
   const bool autoCommit = AutoCommit && connection_->AutoCommit;
   // With LOB parameters the commit waits until their content is written.
-  const bool commitOnSuccess = callStyle_ == OCI80 && sqlFunctionCode_ != fcSelect && autoCommit && !lobParams;
+  const std::uint16_t prepared = GetSQLFunctionCode();
+  const bool commitOnSuccess = callStyle_ == OCI80 && prepared != fcSelect && autoCommit && !lobParams;
   ub4 mode = OCI_DEFAULT;
-  if (sqlFunctionCode_ == fcSelect && cursor_->Scrollable) {
+  if (prepared == fcSelect && cursor_->Scrollable) {
     mode = OCI_STMT_SCROLLABLE_READONLY;
   } else if (commitOnSuccess) {
     mode = OCI_COMMIT_ON_SUCCESS;
@@ -468,8 +485,9 @@ void TOCICommand::InternalExecute() {
   // Read once the pieces have moved: before that the row is not there yet.
   RowId = FetchRowId ? GetRowId() : std::string();
   if (status == OCI_SUCCESS && callStyle_ == OCI80) TakeObjectParams();
-  if (status == OCI_SUCCESS && callStyle_ == OCI80 && rowsProcessed_ > 0) MoveLobParams();
-  if (status == OCI_SUCCESS && sqlFunctionCode_ != fcSelect && autoCommit && !commitOnSuccess) connection_->Commit();
+  if (status == OCI_SUCCESS && callStyle_ == OCI80 && GetRowsProcessed() > 0) MoveLobParams();
+  // The execution may have told the function code a prepare did not know.
+  if (status == OCI_SUCCESS && GetSQLFunctionCode() != fcSelect && autoCommit && !commitOnSuccess) connection_->Commit();
 }
 
 std::string TOCICommand::GetRowId() {
@@ -535,9 +553,17 @@ bool TOCICommand::SetProp(int id, const da::TPropValue& value) {
 bool TOCICommand::GetProp(int id, da::TPropValue& value) {
   switch (id) {
     case da::prParamCheck: value = da::Variant(ParamCheck); return true;
-    case prSQLType: value = da::Variant(static_cast<std::int32_t>(sqlFunctionCode_)); return true;
-    case prRowsProcessed: value = da::Variant(RowsFetched > 0 ? RowsFetched : rowsProcessed_); return true;
-    case prErrorOffset: value = da::Variant(static_cast<std::int32_t>(MappedErrorOffset())); return true;
+    case prSQLType: value = da::Variant(static_cast<std::int32_t>(GetSQLFunctionCode())); return true;
+    case prRowsProcessed: {
+      TCommandLock lock(*this);
+      value = da::Variant(RowsFetched > 0 ? RowsFetched : rowsProcessed_);
+      return true;
+    }
+    case prErrorOffset: {
+      TCommandLock lock(*this);
+      value = da::Variant(static_cast<std::int32_t>(MappedErrorOffset()));
+      return true;
+    }
     case prFetchRowId: value = da::Variant(FetchRowId); return true;
     default: return da::TVtCommand::GetProp(id, value);
   }

@@ -532,7 +532,9 @@ void TOCIRecordSet::LinkRowItem(da::TItemHeader* item, bool fetchBack) {
 void TOCIRecordSet::RenumberWindow() {
   Recount();
   recNoOffset_ = countBefore_;
-  recordCount_ = allFetched_ ? std::max(lastRow_, GetOCICommand()->RowsFetched) : lastRow_;
+  TOCICommand* c = GetOCICommand();
+  TCommandLock lock(*c);
+  recordCount_ = allFetched_ ? std::max(lastRow_, c->RowsFetched) : lastRow_;
 }
 
 std::int32_t TOCIRecordSet::PositionOf(da::TItemHeader* item) const {
@@ -618,11 +620,9 @@ void TOCIRecordSet::SetToEnd() {
     while (!fetchEvent_.IsSet()) fetchEvent_.Wait();
   } else if (c->GetCursorState() != csInactive && c->GetCursorState() < csFetched) {
     if (CanFetchBack()) {
-      if (!(allFetched_ && lastRow_ == c->RowsFetched)) {
-        TCommandLock lock(*c);
-        // The last row, into an item of its own so that the library writes into live memory.
-        FetchRowInto(false, OCI_FETCH_LAST, 0);
-      }
+      TCommandLock lock(*c);
+      // The last row, into an item of its own so that the library writes into live memory.
+      if (!(allFetched_ && lastRow_ == c->RowsFetched)) FetchRowInto(false, OCI_FETCH_LAST, 0);
       allFetched_ = true;
       DropRows();
       countBefore_ = lastRow_ = c->RowsFetched;
