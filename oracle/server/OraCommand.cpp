@@ -113,12 +113,13 @@ TOCICommand::~TOCICommand() {
   ownCursor_->Release();
 }
 
-TCommandLock::TCommandLock(const TOCICommand& c) NO_THREAD_SAFETY_ANALYSIS : c_(c) {
-  if (c_.NonBlocking) c_.commandLock_.lock();
+TCommandLock::TCommandLock(const TOCICommand& c) NO_THREAD_SAFETY_ANALYSIS
+    : taken_(c.NonBlocking ? &c.commandLock_ : nullptr) {
+  if (taken_) taken_->lock();
 }
 
 TCommandLock::~TCommandLock() NO_THREAD_SAFETY_ANALYSIS {
-  if (c_.NonBlocking) c_.commandLock_.unlock();
+  if (taken_) taken_->unlock();
 }
 
 std::uint16_t TOCICommand::GetSQLFunctionCode() const {

@@ -234,9 +234,9 @@ class TOCICommand : public da::TVtCommand {
 };
 
 // The command lock for a stretch of calls, taken only while NonBlocking is on (a command without
-// it runs on its owner's thread alone). As with TBusy, the compiler cannot follow a lock taken by
-// a run-time flag: this is the one place where the lock checks take it as held without its being
-// so (OraCommand.cpp).
+// it runs on its owner's thread alone), and given back even if NonBlocking changes meanwhile. As
+// with TBusy, the compiler cannot follow a lock taken by a run-time flag: this is the one place
+// where the lock checks take it as held without its being so (OraCommand.cpp).
 class SCOPED_CAPABILITY TCommandLock {
  public:
   explicit TCommandLock(const TOCICommand& c) ACQUIRE(c.commandLock_);
@@ -245,7 +245,7 @@ class SCOPED_CAPABILITY TCommandLock {
   TCommandLock& operator=(const TCommandLock&) = delete;
 
  private:
-  const TOCICommand& c_;
+  plat::RecursiveMutex* taken_;
 };
 
 // The longest LONG value a bind announces.
