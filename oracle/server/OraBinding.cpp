@@ -109,7 +109,7 @@ ub2 TOCICommand::GetSQLType(da::TDataType type, bool asString) const {
       case dtUndefined: return SQLT_CHR;
       default: break;
     }
-    if (PossibleOCICallStyles & csOCI9) {
+    if (OciClient().PossibleOCICallStyles & csOCI9) {
       switch (type) {
         case dtTimeStamp: return SQLT_TIMESTAMP;
         case dtTimeStampTZ: return SQLT_TIMESTAMP_TZ;

@@ -94,7 +94,7 @@ std::string ConvertSQLLineBreaks(const std::string& text, int& offset) {
   return out;
 }
 
-TOCICommand::TOCICommand() : ownCursor_(new TOraCursor()), cursor_(ownCursor_), callStyle_(OCICallStyle) {
+TOCICommand::TOCICommand() : ownCursor_(new TOraCursor()), cursor_(ownCursor_), callStyle_(OciClient().OCICallStyle) {
   AutoCommit = true;
 }
 
@@ -192,7 +192,7 @@ void TOCICommand::SetCursor(TOraCursor* cursor) {
   if (cursor_ != ownCursor_) {
     cursor_->AddRef();
     callStyle_ = cursor_->GetCallStyle();
-    if (!connection_) errorHandle_ = hOCIError;
+    if (!connection_) errorHandle_ = OciClient().hOCIError;
   }
 }
 
@@ -434,7 +434,7 @@ sword TOCICommand::Exec(ub4 mode) {
   } catch (...) {
     if (cursor_->GetState() != csInactive) cursor_->SetState(old);
     try {
-      if (callStyle_ == OCI80 && OCIVersion >= 3 && connection_->GetConnected()) {
+      if (callStyle_ == OCI80 && OciClient().OCIVersion >= 3 && connection_->GetConnected()) {
         ub2 offset = 0;
         if (OCIAttrGet(cursor_->GetOCIStmt(), OCI_HTYPE_STMT, &offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET,
                        errorHandle_) == OCI_SUCCESS)
@@ -445,7 +445,7 @@ sword TOCICommand::Exec(ub4 mode) {
     RowsFetched = 0;
     throw;
   }
-  if (callStyle_ == OCI80 && OCIVersion >= 3 && connection_->GetConnected()) {
+  if (callStyle_ == OCI80 && OciClient().OCIVersion >= 3 && connection_->GetConnected()) {
     ub2 offset = 0;
     OCIStmt* stmt = cursor_->GetOCIStmt();
     connection_->LockedCall(OCI80, [&] {
@@ -506,11 +506,11 @@ std::string TOCICommand::GetRowId() {
     sword status = connection_->LockedCall(
         OCI80, [&] { return OCIAttrGet(stmt, OCI_HTYPE_STMT, rowid, nullptr, OCI_ATTR_ROWID, errorHandle_); },
         {OCI_NO_DATA});
-    if (status != OCI_NO_DATA && OCIVersion < 4) {
+    if (status != OCI_NO_DATA && OciClient().OCIVersion < 4) {
       // Clients before 9 have no text call: the descriptor holds the ROWID's bytes, and only
       // 8.1 clients know logical ROWIDs.
       const auto* held = reinterpret_cast<const OCIRowidContent8*>(rowid);
-      text = RowIdTextOfContent(held->content, held->size, OCIVersion >= 3);
+      text = RowIdTextOfContent(held->content, held->size, OciClient().OCIVersion >= 3);
     } else if (status != OCI_NO_DATA && ORA_OCI_LINKED(OCIRowidToChar)) {
       char buffer[4001] = {};
       ub2 length = 4000;

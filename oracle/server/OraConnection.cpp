@@ -109,12 +109,12 @@ void TOCIConnection::Warn(const std::string& text) const {
 
 OCIError* TOCIConnection::GetErrorHandle() const {
   TBusy busy(*this);
-  return err_ ? err_ : hOCIError;
+  return err_ ? err_ : OciClient().hOCIError;
 }
 
 OCIEnv* TOCIConnection::GetEnvironment() const {
   TBusy busy(*this);
-  return env_ ? env_ : hOCIEnv;
+  return env_ ? env_ : OciClient().hOCIEnv;
 }
 
 std::uint8_t TOCIConnection::GetCallStyle() const {
@@ -235,8 +235,9 @@ void TOCIConnection::Connect(const std::string&) {
     }
   } endOfConnect{*this};
   serverVersion_.clear();
-  if (!OCIInited) OCIInit();
-  if (callStyle_ == 0 || !(PossibleOCICallStyles & CallStyleBit(callStyle_))) callStyle_ = OCICallStyle;
+  if (!OciClient().OCIInited) OCIInit();
+  if (callStyle_ == 0 || !(OciClient().PossibleOCICallStyles & CallStyleBit(callStyle_)))
+    callStyle_ = OciClient().OCICallStyle;
   commandCallStyle_ = callStyle_;
   if (callStyle_ == OCI73) {
     ConnectOCI7();
@@ -270,7 +271,7 @@ void TOCIConnection::SetUpSession() {
     GetSessionParameters();
     CheckConnectUnbroken();
   }
-  if (callStyle_ == OCI80 && PossibleOCICallStyles == csOCI8) {
+  if (callStyle_ == OCI80 && OciClient().PossibleOCICallStyles == csOCI8) {
     ub4 over = 0;
     Check(OCIAttrSet(svc_, OCI_HTYPE_SVCCTX, &over, 0, kNetAttrConnectGoesOn, err_));
   }
@@ -314,7 +315,7 @@ void TOCIConnection::ConnectOCI7() {
 }
 
 void TOCIConnection::ConnectOCI8() {
-  env_ = hOCIEnv;
+  env_ = OciClient().hOCIEnv;
   OCIEnv* const env = env_;
   auto alloc = [this, env](auto*& handle, ub4 type) {
     if (handle) return;
@@ -334,7 +335,7 @@ void TOCIConnection::ConnectOCI8() {
     std::string server = Server;
     Check(OCIServerAttach(server_, err_, Text(server), static_cast<sb4>(server.size()), OCI_DEFAULT));
     attached = true;
-    const bool installedClient = PossibleOCICallStyles & csOCI7;
+    const bool installedClient = OciClient().PossibleOCICallStyles & csOCI7;
     if (installedClient) {
       std::string name = InternalName;
       Check(OCIAttrSet(server_, OCI_HTYPE_SERVER, Text(name), static_cast<ub4>(name.size()), OCI_ATTR_INTERNAL_NAME, err_));
@@ -348,7 +349,7 @@ void TOCIConnection::ConnectOCI8() {
                        OCI_ATTR_PASSWORD, err_));
       credentials = OCI_CRED_RDBMS;
     }
-    if (PossibleOCICallStyles == csOCI8) {
+    if (OciClient().PossibleOCICallStyles == csOCI8) {
       // The network client bounds its own waits, the session's set-up after the logon within the
       // connect's bound (SetUpSession ends it); a client library has its own settings.
       ub4 connectMs = static_cast<ub4>(ConnectTimeoutMs), receiveMs = static_cast<ub4>(ReceiveTimeoutMs), goesOn = 1;
@@ -550,9 +551,9 @@ OCISvcCtx* TOCIConnection::GetSvcCtx() {
 
 std::string TOCIConnection::GetServerVersion() {
   TBusy busy(*this);
-  if (OracleLite) return OCIClientVersion + " Lite";
+  if (OciClient().OracleLite) return OciClient().OCIClientVersion + " Lite";
   if (!serverVersion_.empty()) return serverVersion_;
-  if (callStyle_ != OCI73 && (PossibleOCICallStyles & csOCI7)) {
+  if (callStyle_ != OCI73 && (OciClient().PossibleOCICallStyles & csOCI7)) {
     char buffer[256] = {};
     Check(OCIServerVersion(svc_, err_, reinterpret_cast<OraText*>(buffer), 255, OCI_HTYPE_SVCCTX));
     serverVersion_ = ParseServerVersion(std::string(buffer, ::strnlen(buffer, 255)));
@@ -576,7 +577,7 @@ std::uint16_t TOCIConnection::GetMaxStringSize() {
   if (!Connected || maxStringSize_ != 0) return maxStringSize_;
   std::uint16_t size = 2000;
   if (callStyle_ != OCI73) {
-    if (PossibleOCICallStyles & csOCI7) {
+    if (OciClient().PossibleOCICallStyles & csOCI7) {
       const std::string version = GetServerVersion();
       if (version.empty() || CompareVersions(version, "8") >= 0) size = 4000;
     } else {
@@ -621,7 +622,7 @@ std::string TOCIConnection::GetNlsParameter(int index) {
 
 void TOCIConnection::GetSessionParameters() {
   TBusy busy(*this);
-  if (!Connected || OracleLite) return;
+  if (!Connected || OciClient().OracleLite) return;
   TOCICommand* command = GetInternalCommand();
   charsetId_ = 0;
   const bool after8 = CompareVersions(GetServerVersion(), "8") > 0;
@@ -677,7 +678,8 @@ void TOCIConnection::GetSessionParameters() {
     if (id->GetNull()) RaiseError("Cannot find charset " + Charset);
     charsetId_ = static_cast<std::uint16_t>(id->GetItemAsInteger(1));
   }
-  if (PossibleOCICallStyles == csOCI8) Check(OCIAttrSet(svc_, OCI_HTYPE_SVCCTX, &charsetId_, 0, OCI_ATTR_CHARSET_ID, err_));
+  if (OciClient().PossibleOCICallStyles == csOCI8)
+    Check(OCIAttrSet(svc_, OCI_HTYPE_SVCCTX, &charsetId_, 0, OCI_ATTR_CHARSET_ID, err_));
 }
 
 // ---- properties ----

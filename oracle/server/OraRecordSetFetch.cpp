@@ -28,7 +28,8 @@ constexpr const char* kModule = "OraClasses";
 // Clients from 8.1.6 up to (not including) 9.0.0 write a dynamic define's indicator 2 bytes
 // further for each row of the array: the address handed to them is lowered to match.
 bool ShiftsDefineIndicators() {
-  return CompareVersions(OCIClientVersion, "8.1.6") >= 0 && CompareVersions(OCIClientVersion, "9.0.0") < 0;
+  return CompareVersions(OciClient().OCIClientVersion, "8.1.6") >= 0 &&
+         CompareVersions(OciClient().OCIClientVersion, "9.0.0") < 0;
 }
 
 [[noreturn]] void BadLength(const char* what, std::size_t length, std::size_t room) {
@@ -60,7 +61,7 @@ bool TOCIRecordSet::Fetch(bool fetchBack) {
       return false;
     }
   }
-  const bool got = rowByRow_ || OracleLite ? FetchRow(fetchBack) : FetchArray();
+  const bool got = rowByRow_ || OciClient().OracleLite ? FetchRow(fetchBack) : FetchArray();
   if (BeforeFetch) {
     bool cancel = false;
     BeforeFetch(false, cancel);
