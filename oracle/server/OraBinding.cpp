@@ -124,6 +124,9 @@ ub2 TOCICommand::GetSQLType(da::TDataType type, bool asString) const {
 }
 
 void TOCICommand::BindParams() {
+  // The command lock before the connection's, as an execution takes them (a bind reads the
+  // function code under the command lock).
+  TCommandLock lock(*this);
   connection_->Busy();
   try {
     for (int i = 0; i < GetParamCount(); ++i) BindParam(GetOraParam(i));
