@@ -64,7 +64,7 @@ struct Setup {
     ::setenv("ORASCHEME_REGISTRY_DIR", (root / "registry").c_str(), 1);
     ::setenv(ora::kOCIDllEnvVar, (std::filesystem::path(FAKEOCI_DIR) / "libfakeoci9.so").c_str(), 1);
     ora::OCIInit();
-    fake = FakeOciControl::Bind(ora::OCILibrary);
+    fake = FakeOciControl::Bind(ora::OciClient().OCILibrary);
     fake.reset();
     if (fake.exec(Schema().c_str()) != 0) Fail("cannot seed the stand-in");
     connection.SetUsername("scott");

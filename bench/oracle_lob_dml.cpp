@@ -43,7 +43,7 @@ struct Session {
     ::setenv(ora::kOCIDllEnvVar, (std::filesystem::path(FAKEOCI_DIR) / "libfakeoci9.so").c_str(), 1);
     plat::Registry::Default().CreateKey(plat::Registry::kLocalMachine, "SOFTWARE\\ORACLE");
     ora::OCIInit();
-    fake = FakeOciControl::Bind(ora::OCILibrary);
+    fake = FakeOciControl::Bind(ora::OciClient().OCILibrary);
     fake.reset();
     connection.SetUsername("scott");
     connection.SetPassword("tiger");

@@ -32,38 +32,23 @@ ORA_OCI_ENTRIES(ORA_OCI_DEFINE_STUB)
 ORA_OCI_ENTRIES(ORA_OCI_DEFINE_ENTRY)
 #undef ORA_OCI_DEFINE_ENTRY
 
-std::string OCIDLL;
-std::string OracleHomePath;
-std::string OCIClientVersion;
-std::uint8_t OCIVersion = 0;
-std::uint8_t OCICallStyle = 0;
-std::uint8_t PossibleOCICallStyles = 0;
-bool OCIObjectMode = true;
-bool OCIThreaded = true;
-bool OCIMutexed = true;
-bool OCIShared = false;
-bool OCIEvents = false;
-std::atomic<bool> OCIInited{false};
-bool OCI7Threaded = false;
-OCIEnv* hOCIEnv = nullptr;
-OCIError* hOCIError = nullptr;
-void* OCILibrary = nullptr;
-TOracleHome OracleHome = ohDefault;
-TOracleHomeSlot OracleHomes[kOracleHomeSlots];
-int OracleHomeCount = 0;
-int DefaultOracleHome = -1;
-bool OracleLite = false;
-
 namespace {
 
 namespace fs = std::filesystem;
 
-// Makes OCIInit's once-only set-up exclusive. What it sets up are the globals above, read by
-// every call without a lock once OCIInited says they are there, so they are not marked as guarded.
+// The set-up lock: every write of the client's state and of the table holds it.
 plat::Mutex& InitLock() {
   static plat::Mutex lock;
   return lock;
 }
+
+TOciClientState& State() {
+  static TOciClientState state;
+  return state;
+}
+
+// The state to write: only under the set-up lock. Reads need no lock (OraCall.h says why).
+TOciClientState& Writable() REQUIRES(InitLock()) { return State(); }
 
 constexpr const char* kOracleKey = "SOFTWARE\\ORACLE";
 constexpr const char* kAllHomesKey = "SOFTWARE\\ORACLE\\ALL_HOMES";
@@ -96,11 +81,11 @@ std::optional<std::string> ReadString(plat::Registry& reg, const std::string& ke
 }
 
 // Where DetectOCI looked before it left the library's bare name to the loader; empty otherwise.
-std::string fallbackSearch;
+std::string fallbackSearch GUARDED_BY(InitLock());
 
-[[noreturn]] void RaiseCannotFindOCI() {
-  std::string kept = OCIDLL;
-  OCIDLL.clear();
+[[noreturn]] void RaiseCannotFindOCI() REQUIRES(InitLock()) {
+  std::string kept = Writable().OCIDLL;
+  Writable().OCIDLL.clear();
   RaiseError("Cannot find OCI DLL: " + kept);
 }
 
@@ -143,22 +128,23 @@ std::string FindLibraryInHome(const std::string& home) {
   return best;
 }
 
-void ReadHomes(plat::Registry& reg) {
-  OracleHomeCount = 0;
-  DefaultOracleHome = -1;
-  for (auto& slot : OracleHomes) slot = {};
+void ReadHomes(plat::Registry& reg) REQUIRES(InitLock()) {
+  TOciClientState& st = Writable();
+  st.OracleHomeCount = 0;
+  st.DefaultOracleHome = -1;
+  for (auto& slot : st.OracleHomes) slot = {};
   for (int i = 0; i < kOracleHomeSlots; ++i) {
     std::string key = std::string(kAllHomesKey) + "\\ID" + std::to_string(i);
     if (!reg.KeyExists(plat::Registry::kLocalMachine, key)) continue;
-    if (auto path = ReadString(reg, key, "PATH")) OracleHomes[i].Path = *path;
-    if (auto name = ReadString(reg, key, "NAME")) OracleHomes[i].Name = *name;
-    ++OracleHomeCount;
+    if (auto path = ReadString(reg, key, "PATH")) st.OracleHomes[i].Path = *path;
+    if (auto name = ReadString(reg, key, "NAME")) st.OracleHomes[i].Name = *name;
+    ++st.OracleHomeCount;
   }
-  if (OracleHomeCount > 1) {
+  if (st.OracleHomeCount > 1) {
     if (auto def = ReadString(reg, kAllHomesKey, "DEFAULT_HOME")) {
       for (int j = 0; j < kOracleHomeSlots; ++j) {
-        if (!OracleHomes[j].Name.empty() && ToUpperAscii(OracleHomes[j].Name) == ToUpperAscii(*def)) {
-          DefaultOracleHome = j;
+        if (!st.OracleHomes[j].Name.empty() && ToUpperAscii(st.OracleHomes[j].Name) == ToUpperAscii(*def)) {
+          st.DefaultOracleHome = j;
           break;
         }
       }
@@ -230,12 +216,13 @@ struct TTracedEntry<Name, R (*)(A...)> {
 ORA_OCI_ENTRIES(ORA_OCI_ENTRY_NAME)
 #undef ORA_OCI_ENTRY_NAME
 
-void BindTable() {
-  const bool oci7 = PossibleOCICallStyles & csOCI7;
-  const bool oci8 = PossibleOCICallStyles & csOCI8;
-  const bool obj = oci8 && OCIObjectMode;
-  const bool oci81 = PossibleOCICallStyles & csOCI81;
-  const bool oci9 = PossibleOCICallStyles & csOCI9;
+void BindTable() REQUIRES(InitLock()) {
+  const TOciClientState& st = Writable();
+  const bool oci7 = st.PossibleOCICallStyles & csOCI7;
+  const bool oci8 = st.PossibleOCICallStyles & csOCI8;
+  const bool obj = oci8 && st.OCIObjectMode;
+  const bool oci81 = st.PossibleOCICallStyles & csOCI81;
+  const bool oci9 = st.PossibleOCICallStyles & csOCI9;
   auto wanted = [&](TOCIGroup g) {
     switch (g) {
       case TOCIGroup::OCI7: return oci7;
@@ -257,7 +244,7 @@ void BindTable() {
 #undef ORA_OCI_BIND
 }
 
-void ResetTable() {
+void ResetTable() REQUIRES(InitLock()) {
 #define ORA_OCI_RESET(group, ret, name, params) name = &detail::name##_NotLinked;
   ORA_OCI_ENTRIES(ORA_OCI_RESET)
 #undef ORA_OCI_RESET
@@ -269,9 +256,22 @@ void RaiseError(const std::string& message) { throw da::Exception(message); }
 
 void OCINotLinked() { RaiseError(SOCINotLinked); }
 
+const TOciClientState& OciClient() { return State(); }
+
+void SetOCIDLL(const std::string& path) {
+  plat::MutexLock guard(InitLock());
+  Writable().OCIDLL = path;
+}
+
+void SetOracleHome(TOracleHome home) {
+  plat::MutexLock guard(InitLock());
+  Writable().OracleHome = home;
+}
+
 void* GetOCIProc(const char* name) {
-  if (!OCILibrary) return nullptr;
-  return ::dlsym(OCILibrary, name);
+  void* library = OciClient().OCILibrary;
+  if (!library) return nullptr;
+  return ::dlsym(library, name);
 }
 
 int CompareVersions(const std::string& a, const std::string& b) {
@@ -292,115 +292,158 @@ std::string GetFileVersionText(const std::string& fileName) {
   return ec ? std::string() : VersionSuffix(real.filename().string());
 }
 
-void DecideCallStyles(const std::string& version) {
+namespace {
+
+void DecideCallStylesLocked(const std::string& version) REQUIRES(InitLock()) {
+  TOciClientState& st = Writable();
   std::size_t pos = 0;
   long major = PartValue(version, pos);
   long minor = PartValue(version, pos);
   if (version.empty() || version[0] < '0' || version[0] > '9') major = -1;
-  PossibleOCICallStyles = 0;
+  st.PossibleOCICallStyles = 0;
   if (major == 7 && minor == 3) {
-    PossibleOCICallStyles = csOCI7;
-    OCIVersion = 1;
-    OCICallStyle = OCI73;
+    st.PossibleOCICallStyles = csOCI7;
+    st.OCIVersion = 1;
+    st.OCICallStyle = OCI73;
     return;
   }
   if (major == 8) {
-    PossibleOCICallStyles = csOCI7 | csOCI8;
-    OCIVersion = 2;
+    st.PossibleOCICallStyles = csOCI7 | csOCI8;
+    st.OCIVersion = 2;
     if (minor >= 1) {
-      PossibleOCICallStyles |= csOCI81;
-      OCIVersion = 3;
+      st.PossibleOCICallStyles |= csOCI81;
+      st.OCIVersion = 3;
     }
   } else if (major >= 9) {
     // Every later client offers what a 9 client offers.
-    PossibleOCICallStyles = csOCI7 | csOCI8 | csOCI81 | csOCI9;
-    OCIVersion = 4;
+    st.PossibleOCICallStyles = csOCI7 | csOCI8 | csOCI81 | csOCI9;
+    st.OCIVersion = 4;
   } else {
     RaiseError("OCI version " + version + " is not supported");
   }
-  if (OCICallStyle == 0) OCICallStyle = OCI80;
+  if (st.OCICallStyle == 0) st.OCICallStyle = OCI80;
 }
 
-void DetectOCI() {
+void DetectLocked() REQUIRES(InitLock()) {
+  TOciClientState& st = Writable();
   plat::Registry& reg = plat::Registry::Default();
   ReadHomes(reg);
   fallbackSearch.clear();
 
   const bool oracleKey = reg.KeyExists(plat::Registry::kLocalMachine, kOracleKey);
-  if (OCIDLL.empty()) {
+  if (st.OCIDLL.empty()) {
     if (const char* env = std::getenv(kOCIDllEnvVar); env && *env) {
-      OCIDLL = Trim(env);
+      st.OCIDLL = Trim(env);
     } else if (oracleKey) {
-      if (auto value = ReadString(reg, kOracleKey, "OCIDLL")) OCIDLL = Trim(*value);
+      if (auto value = ReadString(reg, kOracleKey, "OCIDLL")) st.OCIDLL = Trim(*value);
     }
   }
 
-  if (!OCIDLL.empty()) {
-    OracleHomePath = HomeOfLibrary(OCIDLL);
+  if (!st.OCIDLL.empty()) {
+    st.OracleHomePath = HomeOfLibrary(st.OCIDLL);
   } else {
-    const bool explicitHome = OracleHome != ohDefault;
+    const bool explicitHome = st.OracleHome != ohDefault;
     if (explicitHome) {
-      const int n = OracleHome - ohHome0;
-      OracleHomePath = OracleHomes[n].Path;
-      if (OracleHomePath.empty()) {
-        OCIDLL = "in Home" + std::to_string(n);
+      const int n = st.OracleHome - ohHome0;
+      st.OracleHomePath = st.OracleHomes[n].Path;
+      if (st.OracleHomePath.empty()) {
+        st.OCIDLL = "in Home" + std::to_string(n);
         RaiseCannotFindOCI();
       }
     } else {
-      OracleHomePath.clear();
-      if (OracleHomeCount >= 1 && DefaultOracleHome != -1) OracleHomePath = OracleHomes[DefaultOracleHome].Path;
-      if (OracleHomePath.empty() && oracleKey) {
-        if (auto home = ReadString(reg, kOracleKey, "ORACLE_HOME")) OracleHomePath = *home;
+      st.OracleHomePath.clear();
+      if (st.OracleHomeCount >= 1 && st.DefaultOracleHome != -1)
+        st.OracleHomePath = st.OracleHomes[st.DefaultOracleHome].Path;
+      if (st.OracleHomePath.empty() && oracleKey) {
+        if (auto home = ReadString(reg, kOracleKey, "ORACLE_HOME")) st.OracleHomePath = *home;
       }
       // Without a default, the first home the store knows.
-      for (int i = 0; i < kOracleHomeSlots && OracleHomePath.empty(); ++i) OracleHomePath = OracleHomes[i].Path;
+      for (int i = 0; i < kOracleHomeSlots && st.OracleHomePath.empty(); ++i)
+        st.OracleHomePath = st.OracleHomes[i].Path;
     }
-    while (OracleHomePath.size() > 1 && OracleHomePath.back() == '/') OracleHomePath.pop_back();
-    if (!OracleHomePath.empty()) OCIDLL = FindLibraryInHome(OracleHomePath);
-    if (OCIDLL.empty()) {
+    while (st.OracleHomePath.size() > 1 && st.OracleHomePath.back() == '/') st.OracleHomePath.pop_back();
+    if (!st.OracleHomePath.empty()) st.OCIDLL = FindLibraryInHome(st.OracleHomePath);
+    if (st.OCIDLL.empty()) {
       if (explicitHome) {
-        OCIDLL = OracleHomePath + "/lib/" + kLibName + "*";
+        st.OCIDLL = st.OracleHomePath + "/lib/" + kLibName + "*";
         RaiseCannotFindOCI();
       }
-      OCIDLL = kDefaultOCIDll;
+      st.OCIDLL = kDefaultOCIDll;
       // Said when the loader cannot find it either: a user without a client learns where to put one.
       fallbackSearch = std::string("Searched: ") + kOCIDllEnvVar + " and the settings store's OCIDLL (neither set); " +
-                       (OracleHomePath.empty()
+                       (st.OracleHomePath.empty()
                             ? std::string("no Oracle home (none from ORACLE_HOME, /etc/oratab or the settings store)")
-                            : "the Oracle home " + OracleHomePath + " (no lib/" + kLibName + "*)") +
+                            : "the Oracle home " + st.OracleHomePath + " (no lib/" + kLibName + "*)") +
                        "; then the system's library path";
     }
   }
 
-  OracleLite = false;
+  st.OracleLite = false;
   if (oracleKey) {
-    if (auto lite = ReadString(reg, kOracleKey, "OLITE")) OracleLite = lite->compare(0, 3, "YES") == 0;
+    if (auto lite = ReadString(reg, kOracleKey, "OLITE")) st.OracleLite = lite->compare(0, 3, "YES") == 0;
   }
 
   // A bare name is left to the loader, which alone knows the file: the version waits for it.
-  OCIClientVersion = OCIDLL.find('/') == std::string::npos ? std::string() : GetFileVersionText(OCIDLL);
-  if (!OCIClientVersion.empty()) DecideCallStyles(OCIClientVersion);
+  st.OCIClientVersion = st.OCIDLL.find('/') == std::string::npos ? std::string() : GetFileVersionText(st.OCIDLL);
+  if (!st.OCIClientVersion.empty()) DecideCallStylesLocked(st.OCIClientVersion);
 }
 
-void LoadOCI() {
-  DetectOCI();
+void FinishLocked() REQUIRES(InitLock()) {
+  TOciClientState& st = Writable();
+  if (st.OCIInited && (st.PossibleOCICallStyles & csOCI8)) {
+    if (st.hOCIError) OCIHandleFree(st.hOCIError, OCI_HTYPE_ERROR);
+    if (st.hOCIEnv) OCIHandleFree(st.hOCIEnv, OCI_HTYPE_ENV);
+    st.hOCIError = nullptr;
+    st.hOCIEnv = nullptr;
+    st.OCIInited = false;
+  }
+}
+
+void FreeLocked() REQUIRES(InitLock()) {
+  TOciClientState& st = Writable();
+  if (st.OCIInited) FinishLocked();
+  st.OCIInited = false;
+  st.OCI7Threaded = false;
+  if (st.OCILibrary) {
+    ResetTable();
+    ::dlclose(st.OCILibrary);
+    st.OCILibrary = nullptr;
+  }
+  ResetTable();
+  st.OCIDLL.clear();
+  st.OCIClientVersion.clear();
+  st.OracleHomePath.clear();
+  st.OCIVersion = 0;
+  st.OCICallStyle = 0;
+  st.PossibleOCICallStyles = 0;
+}
+
+void OCI7InitLocked(bool threaded) REQUIRES(InitLock()) {
+  if (!threaded) return;
+  Writable().OCI7Threaded = true;
+  if (ORA_OCI_LINKED(opinit)) opinit(0);
+}
+
+void LoadLocked() REQUIRES(InitLock()) {
+  TOciClientState& st = Writable();
+  DetectLocked();
   ::dlerror();
-  void* handle = ::dlopen(OCIDLL.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = ::dlopen(st.OCIDLL.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* reason = ::dlerror();
-    std::string name = OCIDLL;
-    OCIDLL.clear();
+    std::string name = st.OCIDLL;
+    st.OCIDLL.clear();
     std::string text = "Cannot load OCI DLL: " + name + "\n" + (reason ? reason : "unknown reason");
     if (!fallbackSearch.empty()) text += "\n" + fallbackSearch;
     RaiseError(text);
   }
   if (const char* missing = MissingCoreEntry(handle)) {
-    std::string name = OCIDLL;
+    std::string name = st.OCIDLL;
     ::dlclose(handle);
-    OCIDLL.clear();
+    st.OCIDLL.clear();
     RaiseError(name + " is not an Oracle client library (it has no " + missing + ")");
   }
-  OCILibrary = handle;
+  st.OCILibrary = handle;
 
   std::string version;
   if (auto fn = reinterpret_cast<OCIClientVersionFn>(::dlsym(handle, "OCIClientVersion"))) {
@@ -411,121 +454,137 @@ void LoadOCI() {
                 std::to_string(patch) + "." + std::to_string(port);
     }
   }
-  if (version.empty()) version = OCIClientVersion;
+  if (version.empty()) version = st.OCIClientVersion;
   if (version.empty()) {
     // Found by the loader: its own record of the file names the version.
     struct link_map* map = nullptr;
     if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) version = GetFileVersionText(map->l_name);
   }
   if (version.empty()) {
-    std::string name = OCIDLL;
-    FreeOCI();
-    OCIDLL = name;
+    std::string name = st.OCIDLL;
+    FreeLocked();
+    st.OCIDLL = name;
     RaiseCannotFindOCI();
   }
-  if (version != OCIClientVersion) {
-    OCIClientVersion = version;
-    OCICallStyle = 0;
+  if (version != st.OCIClientVersion) {
+    st.OCIClientVersion = version;
+    st.OCICallStyle = 0;
     try {
-      DecideCallStyles(version);
+      DecideCallStylesLocked(version);
     } catch (...) {
-      FreeOCI();
+      FreeLocked();
       throw;
     }
   }
   BindTable();
 }
 
-void FreeOCI() {
-  if (OCIInited) OCIFinish();
-  OCIInited = false;
-  OCI7Threaded = false;
-  if (OCILibrary) {
-    ResetTable();
-    ::dlclose(OCILibrary);
-    OCILibrary = nullptr;
-  }
-  ResetTable();
-  OCIDLL.clear();
-  OCIClientVersion.clear();
-  OracleHomePath.clear();
-  OCIVersion = 0;
-  OCICallStyle = 0;
-  PossibleOCICallStyles = 0;
+}  // namespace
+
+void DecideCallStyles(const std::string& version) {
+  plat::MutexLock guard(InitLock());
+  DecideCallStylesLocked(version);
 }
 
-bool OCILoaded() { return OCILibrary != nullptr; }
+void DetectOCI() {
+  plat::MutexLock guard(InitLock());
+  DetectLocked();
+}
+
+void LoadOCI() {
+  plat::MutexLock guard(InitLock());
+  LoadLocked();
+}
+
+void FreeOCI() {
+  plat::MutexLock guard(InitLock());
+  FreeLocked();
+}
+
+bool OCILoaded() { return OciClient().OCILibrary != nullptr; }
 
 void OCI7Init(bool threaded) {
-  if (!threaded) return;
-  OCI7Threaded = true;
-  if (ORA_OCI_LINKED(opinit)) opinit(0);
+  plat::MutexLock guard(InitLock());
+  OCI7InitLocked(threaded);
 }
 
-bool IsOCI7Threaded() { return OCI7Threaded; }
+bool IsOCI7Threaded() { return OciClient().OCI7Threaded; }
 
 void OCIInit() {
   plat::MutexLock guard(InitLock());
-  if (OCIInited) return;
-  if (!OCILoaded()) LoadOCI();
-  if (PossibleOCICallStyles & csOCI8) {
+  TOciClientState& st = Writable();
+  if (st.OCIInited) return;
+  if (!st.OCILibrary) LoadLocked();
+  if (st.PossibleOCICallStyles & csOCI8) {
     ub4 mode = OCI_OBJECT;
-    if (OCIThreaded && CompareVersions(OCIClientVersion, "8.0.4.0.0") > 0) mode += OCI_THREADED;
-    const bool from814 = CompareVersions(OCIClientVersion, "8.1.4.0.0") >= 0;
-    if (OCIShared && from814) mode += OCI_SHARED;
-    if (OCIEvents && from814) mode += OCI_EVENTS;
+    if (st.OCIThreaded && CompareVersions(st.OCIClientVersion, "8.0.4.0.0") > 0) mode += OCI_THREADED;
+    const bool from814 = CompareVersions(st.OCIClientVersion, "8.1.4.0.0") >= 0;
+    if (st.OCIShared && from814) mode += OCI_SHARED;
+    if (st.OCIEvents && from814) mode += OCI_EVENTS;
     sword status;
-    if (PossibleOCICallStyles & csOCI81) {
-      if (OCIThreaded && !OCIMutexed) mode += OCI_NO_MUTEX;
-      status = OCIEnvCreate(&hOCIEnv, mode, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+    if (st.PossibleOCICallStyles & csOCI81) {
+      if (st.OCIThreaded && !st.OCIMutexed) mode += OCI_NO_MUTEX;
+      status = OCIEnvCreate(&st.hOCIEnv, mode, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
     } else {
-      ub4 envMode = OCIThreaded && !OCIMutexed && CompareVersions(OCIClientVersion, "8.1.4.0.0") <= 0
+      ub4 envMode = st.OCIThreaded && !st.OCIMutexed && CompareVersions(st.OCIClientVersion, "8.1.4.0.0") <= 0
                         ? OCI_ENV_NO_MUTEX
                         : OCI_DEFAULT;
       status = OCIInitialize(mode, nullptr, nullptr, nullptr, nullptr);
-      if (status == OCI_SUCCESS) status = OCIEnvInit(&hOCIEnv, envMode, 0, nullptr);
+      if (status == OCI_SUCCESS) status = OCIEnvInit(&st.hOCIEnv, envMode, 0, nullptr);
     }
     if (status == OCI_SUCCESS)
-      status = OCIHandleAlloc(hOCIEnv, reinterpret_cast<void**>(&hOCIError), OCI_HTYPE_ERROR, 0, nullptr);
+      status = OCIHandleAlloc(st.hOCIEnv, reinterpret_cast<void**>(&st.hOCIError), OCI_HTYPE_ERROR, 0, nullptr);
     if (status != OCI_SUCCESS) {
-      if (hOCIEnv) OCIHandleFree(hOCIEnv, OCI_HTYPE_ENV);
-      hOCIEnv = nullptr;
-      hOCIError = nullptr;
+      if (st.hOCIEnv) OCIHandleFree(st.hOCIEnv, OCI_HTYPE_ENV);
+      st.hOCIEnv = nullptr;
+      st.hOCIError = nullptr;
       RaiseError("Can't initialize OCI. Error " + std::to_string(status));
     }
-    OCIInited = true;
+    st.OCIInited = true;
   }
-  if (PossibleOCICallStyles & csOCI7) {
-    if (OCIThreaded) OCI7Init(true);
-    OCIInited = true;
+  if (st.PossibleOCICallStyles & csOCI7) {
+    if (st.OCIThreaded) OCI7InitLocked(true);
+    st.OCIInited = true;
   }
 }
 
 void OCIFinish() {
-  if (OCIInited && (PossibleOCICallStyles & csOCI8)) {
-    if (hOCIError) OCIHandleFree(hOCIError, OCI_HTYPE_ERROR);
-    if (hOCIEnv) OCIHandleFree(hOCIEnv, OCI_HTYPE_ENV);
-    hOCIError = nullptr;
-    hOCIEnv = nullptr;
-    OCIInited = false;
+  plat::MutexLock guard(InitLock());
+  FinishLocked();
+}
+
+sword InitEmulatedClient(std::uint8_t ociVersion, std::uint8_t callStyles) {
+  plat::MutexLock guard(InitLock());
+  TOciClientState& st = Writable();
+  st.OCIVersion = ociVersion;
+  st.OCICallStyle = OCI80;
+  st.PossibleOCICallStyles = callStyles;
+  sword status = OCIEnvCreate(&st.hOCIEnv, OCI_OBJECT, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+  if (status == OCI_SUCCESS)
+    status = OCIHandleAlloc(st.hOCIEnv, reinterpret_cast<void**>(&st.hOCIError), OCI_HTYPE_ERROR, 0, nullptr);
+  if (status != OCI_SUCCESS) {
+    FreeLocked();
+    return status;
   }
+  st.OCIInited = true;
+  return OCI_SUCCESS;
 }
 
 void CheckOCI80() {
-  if (OCICallStyle != OCI80) RaiseError(SNeedOCI80);
+  if (OciClient().OCICallStyle != OCI80) RaiseError(SNeedOCI80);
 }
 
 void CheckOCI81() {
-  if (!(PossibleOCICallStyles & csOCI81)) RaiseError(SNeedOCI81);
+  if (!(OciClient().PossibleOCICallStyles & csOCI81)) RaiseError(SNeedOCI81);
 }
 
 void CheckOCI90() {
-  if (!(PossibleOCICallStyles & csOCI9)) RaiseError(SNeedOCI90);
+  if (!(OciClient().PossibleOCICallStyles & csOCI9)) RaiseError(SNeedOCI90);
 }
 
 int GetOraError(sword status, std::string& message, OCIError* errhp) {
   CheckOCI80();
-  if (!errhp) errhp = hOCIError;
+  if (!errhp) errhp = OciClient().hOCIError;
   switch (status) {
     case OCI_SUCCESS: return 0;
     case OCI_NEED_DATA: message = "OCI_NEED_DATA"; return OCI_NEED_DATA;

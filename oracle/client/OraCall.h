@@ -23,9 +23,12 @@
 // State is process-wide, on purpose: the client library has one environment per process, which
 // the value objects, commands and sessions all reach through the free functions below, and a
 // library unloaded for one owner is gone for every other; an object per session would only hide
-// that sharing. OCIInit is serialised by a lock of its own; DetectOCI, LoadOCI and
-// FreeOCI take no lock: they run inside OCIInit, or on the main thread while no session is
-// connected. The table's pointers are written only there.
+// that sharing. What loading found and made is one TOciClientState, handed out read-only by
+// OciClient(): it is written only by the loading code here (DetectOCI, DecideCallStyles, LoadOCI,
+// OCIInit, OCI7Init, OCIFinish, FreeOCI, and InitEmulatedClient for a back end of the program's
+// own), each under the one set-up lock, and so are the table's pointers. It is set once at load
+// and read without a lock after: a load runs before the first connect, and FreeOCI (or a switch
+// of back end) only while no session is connected.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -70,27 +73,40 @@ inline constexpr int kOracleHomeSlots = 6;
 inline constexpr const char* kOCIDllEnvVar = "ORASCHEME_OCIDLL";
 inline constexpr const char* kDefaultOCIDll = "libclntsh.so";
 
-extern std::string OCIDLL;            // the library to load; after a failed search the text the message shows
-extern std::string OracleHomePath;    // folder of the chosen home, no trailing "/" and no final "/lib"
-extern std::string OCIClientVersion;  // "19.3.0.0.0", "8.1.7", ...
-extern std::uint8_t OCIVersion;       // 0 none, 1 client 7.3, 2 client 8.0, 3 client 8.1, 4 client 9 and later
-extern std::uint8_t OCICallStyle;     // 0 not decided, OCI73, OCI80
-extern std::uint8_t PossibleOCICallStyles;
-extern bool OCIObjectMode;
-extern bool OCIThreaded;
-extern bool OCIMutexed;
-extern bool OCIShared;
-extern bool OCIEvents;
-extern std::atomic<bool> OCIInited;
-extern bool OCI7Threaded;
-extern OCIEnv* hOCIEnv;
-extern OCIError* hOCIError;
-extern void* OCILibrary;
-extern TOracleHome OracleHome;
-extern TOracleHomeSlot OracleHomes[kOracleHomeSlots];
-extern int OracleHomeCount;
-extern int DefaultOracleHome;
-extern bool OracleLite;
+// The client library as loading found and made it.
+struct TOciClientState {
+  std::string OCIDLL;            // the library to load; after a failed search the text the message shows
+  std::string OracleHomePath;    // folder of the chosen home, no trailing "/" and no final "/lib"
+  std::string OCIClientVersion;  // "19.3.0.0.0", "8.1.7", ...
+  std::uint8_t OCIVersion = 0;   // 0 none, 1 client 7.3, 2 client 8.0, 3 client 8.1, 4 client 9 and later
+  std::uint8_t OCICallStyle = 0;  // 0 not decided, OCI73, OCI80
+  std::uint8_t PossibleOCICallStyles = 0;
+  // How the environment is made: fixed, as the program sets none of them.
+  bool OCIObjectMode = true;
+  bool OCIThreaded = true;
+  bool OCIMutexed = true;
+  bool OCIShared = false;
+  bool OCIEvents = false;
+  std::atomic<bool> OCIInited{false};  // the environment is there: also read to skip OCIInit
+  bool OCI7Threaded = false;
+  OCIEnv* hOCIEnv = nullptr;
+  OCIError* hOCIError = nullptr;
+  void* OCILibrary = nullptr;
+  TOracleHome OracleHome = ohDefault;  // the home DetectOCI takes (SetOracleHome)
+  TOracleHomeSlot OracleHomes[kOracleHomeSlots];
+  int OracleHomeCount = 0;
+  int DefaultOracleHome = -1;
+  bool OracleLite = false;
+};
+
+// The state, to read; written only by the loading code below.
+const TOciClientState& OciClient();
+
+// What a caller may choose before the library is loaded; the next load takes it (a loaded
+// library stays until FreeOCI). OCIDLL: the library to load before any other way of finding it
+// (empty: find it). OracleHome: the home to find it in.
+void SetOCIDLL(const std::string& path);
+void SetOracleHome(TOracleHome home);
 
 // ---- operations ----
 // Raises da::Exception with the message: the layer's own failures.
@@ -111,6 +127,10 @@ bool OCILoaded();
 // Raises "Can't initialize OCI. Error <status>" when the library refuses.
 void OCIInit();
 void OCIFinish();
+// For a back end of the program's own that the table now leads into (the network client): the
+// version and call styles it offers, then the environment and the error handle made through the
+// table. The status of the call that failed, the state then freed (FreeOCI); OCI_SUCCESS.
+sword InitEmulatedClient(std::uint8_t ociVersion, std::uint8_t callStyles);
 // The old interface prepared for threads (only when the library exports it).
 void OCI7Init(bool threaded);
 bool IsOCI7Threaded();

@@ -408,8 +408,8 @@ bool TTableData::InternalAppend(const void* record) {
       object->CheckAlloc(true);
       // The collection takes a copy of the instance: LOB attributes written are stored first.
       object->StoreModifiedLobs();
-      Check(OCICollAppend(env, hOCIError, object->GetInstance(), object->GetIndicator() ? object->GetIndicator() : &nullInd,
-                          collection));
+      Check(OCICollAppend(env, OciClient().hOCIError, object->GetInstance(),
+                          object->GetIndicator() ? object->GetIndicator() : &nullInd, collection));
       break;
     }
     default: da::DAAssert(false, kModule, "Unknown element type");

@@ -248,7 +248,7 @@ void TOraSession::BreakExec() {
 }
 
 void TOraSession::ApplyCallStyle() {
-  std::uint8_t style = OCICallStyle;
+  std::uint8_t style = OciClient().OCICallStyle;
   if (Options().Net()) {
     style = OCI80;
   } else if (Options().UseOCI7()) {
@@ -273,11 +273,11 @@ void TOraSession::SetConnectMode(TConnectMode value) {
 }
 
 void TOraSession::SetHome(TOracleHome value) {
-  if (value != OracleHome) {
+  if (value != OciClient().OracleHome) {
     Disconnect();
     DisconnectAll();
     if (OCILoaded()) FreeOCI();
-    OracleHome = value;
+    SetOracleHome(value);
     for (TOraSession* s : Sessions().Snapshot()) {
       s->home_ = value;
       s->OCIConnection().SetCallStyle(s->Options().UseOCI7() ? OCI73 : 0);

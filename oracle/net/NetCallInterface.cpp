@@ -297,7 +297,7 @@ sword LobCharSetForm(OCIEnv*, OCIError*, const OCILobLocator*, ub1*) {
 
 void InitNet() {
   // Entries left alone must not lead into a library about to be unloaded.
-  if (OCILoaded() || OCIInited) FreeOCI();
+  if (OCILoaded() || OciClient().OCIInited) FreeOCI();
 #define ORA_NET_ENTRY(name, emulation) name = &netentry::emulation;
   ORA_NET_ENTRY(OCIEnvCreate, EnvCreate)
   ORA_NET_ENTRY(OCIHandleAlloc, HandleAlloc)
@@ -363,17 +363,8 @@ void InitNet() {
   ORA_NET_UNSUPPORTED(OCILobCreateTemporary)
 #undef ORA_NET_UNSUPPORTED
 
-  OCIVersion = 3;
-  OCICallStyle = OCI80;
-  PossibleOCICallStyles = csOCI8;
-  sword status = OCIEnvCreate(&hOCIEnv, OCI_OBJECT, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
-  if (status == OCI_SUCCESS)
-    status = OCIHandleAlloc(hOCIEnv, reinterpret_cast<void**>(&hOCIError), OCI_HTYPE_ERROR, 0, nullptr);
-  if (status != OCI_SUCCESS) {
-    FreeOCI();
-    RaiseError(SCannotInitNet);
-  }
-  OCIInited = true;
+  // Version 3 (an 8.1 client's), the handle interface only.
+  if (InitEmulatedClient(3, csOCI8) != OCI_SUCCESS) RaiseError(SCannotInitNet);
 }
 
 void FinishNet() {

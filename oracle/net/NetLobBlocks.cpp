@@ -19,7 +19,7 @@ constexpr std::int32_t kEndOfLob = 1403;  // no data found: the read began past 
 class TLobBlock {
  public:
   TLobBlock(OCISvcCtx* context, OCIError* error, const char* sql) : context_(context), error_(error) {
-    Check(HandleAlloc(hOCIEnv, &statement_, OCI_HTYPE_STMT, 0, nullptr), error_);
+    Check(HandleAlloc(OciClient().hOCIEnv, &statement_, OCI_HTYPE_STMT, 0, nullptr), error_);
     Check(StmtPrepare(Statement(), error_, reinterpret_cast<const OraText*>(sql), ub4(std::strlen(sql)),
                       OCI_NTV_SYNTAX, OCI_DEFAULT),
           error_);

@@ -109,7 +109,7 @@ ub2 TOCICommand::GetSQLType(da::TDataType type, bool asString) const {
       case dtUndefined: return SQLT_CHR;
       default: break;
     }
-    if (PossibleOCICallStyles & csOCI9) {
+    if (OciClient().PossibleOCICallStyles & csOCI9) {
       switch (type) {
         case dtTimeStamp: return SQLT_TIMESTAMP;
         case dtTimeStampTZ: return SQLT_TIMESTAMP_TZ;
@@ -124,6 +124,9 @@ ub2 TOCICommand::GetSQLType(da::TDataType type, bool asString) const {
 }
 
 void TOCICommand::BindParams() {
+  // The command lock before the connection's, as an execution takes them (a bind reads the
+  // function code under the command lock).
+  TCommandLock lock(*this);
   connection_->Busy();
   try {
     for (int i = 0; i < GetParamCount(); ++i) BindParam(GetOraParam(i));
@@ -215,7 +218,7 @@ void TOCICommand::FitTextRoom(TBind& b) const {
   TOraParamDesc& param = *b.param;
   const std::uint16_t maxSize = connection_->CharLength > 1 ? connection_->GetMaxStringSize() : 0;
   const bool input = param.GetParamType() == da::ptInput ||
-                     (sqlFunctionCode_ == fcSelect &&
+                     (GetSQLFunctionCode() == fcSelect &&
                       (param.GetParamType() == da::ptUnknown || param.GetParamType() == da::ptInputOutput));
   if (input && param.ActualLength != 0 && param.ActualLength < b.length) {
     // An input text is bound at the length it has, also beyond the string limit: cutting it

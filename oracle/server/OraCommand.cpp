@@ -94,7 +94,7 @@ std::string ConvertSQLLineBreaks(const std::string& text, int& offset) {
   return out;
 }
 
-TOCICommand::TOCICommand() : ownCursor_(new TOraCursor()), cursor_(ownCursor_), callStyle_(OCICallStyle) {
+TOCICommand::TOCICommand() : ownCursor_(new TOraCursor()), cursor_(ownCursor_), callStyle_(OciClient().OCICallStyle) {
   AutoCommit = true;
 }
 
@@ -113,12 +113,23 @@ TOCICommand::~TOCICommand() {
   ownCursor_->Release();
 }
 
-void TOCICommand::Lock() {
-  if (NonBlocking) commandLock_.lock();
+TCommandLock::TCommandLock(const TOCICommand& c) NO_THREAD_SAFETY_ANALYSIS
+    : taken_(c.NonBlocking ? &c.commandLock_ : nullptr) {
+  if (taken_) taken_->lock();
 }
 
-void TOCICommand::Unlock() {
-  if (NonBlocking) commandLock_.unlock();
+TCommandLock::~TCommandLock() NO_THREAD_SAFETY_ANALYSIS {
+  if (taken_) taken_->unlock();
+}
+
+std::uint16_t TOCICommand::GetSQLFunctionCode() const {
+  TCommandLock lock(*this);
+  return sqlFunctionCode_;
+}
+
+std::int32_t TOCICommand::GetRowsProcessed() const {
+  TCommandLock lock(*this);
+  return rowsProcessed_;
 }
 
 void TOCICommand::CheckSession() {
@@ -172,18 +183,21 @@ da::TParamDesc* TOCICommand::AddParam() {
 void TOCICommand::SetCursor(TOraCursor* cursor) {
   if (!cursor) cursor = ownCursor_;  // nil makes the own cursor current again
   if (cursor == cursor_) return;
-  RowsFetched = 0;
+  {
+    TCommandLock lock(*this);
+    RowsFetched = 0;
+  }
   if (cursor_ != ownCursor_) cursor_->Release();
   cursor_ = cursor;
   if (cursor_ != ownCursor_) {
     cursor_->AddRef();
     callStyle_ = cursor_->GetCallStyle();
-    if (!connection_) errorHandle_ = hOCIError;
+    if (!connection_) errorHandle_ = OciClient().hOCIError;
   }
 }
 
 bool TOCICommand::ReturnsRows() const {
-  return sqlFunctionCode_ == fcSelect || (cursor_ != ownCursor_ && cursor_->GetState() >= csExecuted);
+  return GetSQLFunctionCode() == fcSelect || (cursor_ != ownCursor_ && cursor_->GetState() >= csExecuted);
 }
 
 void TOCICommand::BreakExec() {
@@ -230,8 +244,11 @@ void TOCICommand::Prepare() {
   callStyle_ = connection_->GetCommandCallStyle();
   errorHandle_ = connection_->GetErrorHandle();
   cursor_->SetCallStyle(callStyle_);
-  rowsProcessed_ = 0;
-  errorOffset_ = 0;
+  {
+    TCommandLock lock(*this);
+    rowsProcessed_ = 0;
+    errorOffset_ = 0;
+  }
   cursor_->SetEnvironment(connection_->GetEnvironment());
   cursor_->AllocCursor();
   int noOffset = -1;
@@ -329,7 +346,7 @@ void TOCICommand::DoExecute() {
   const bool temporary = !GetPrepared();
   if (temporary) Prepare();
   try {
-    if (sqlFunctionCode_ != fcExplain) BindParams();
+    if (GetSQLFunctionCode() != fcExplain) BindParams();
     InternalExecute();
   } catch (...) {
     iterations_ = 1;
@@ -417,7 +434,7 @@ sword TOCICommand::Exec(ub4 mode) {
   } catch (...) {
     if (cursor_->GetState() != csInactive) cursor_->SetState(old);
     try {
-      if (callStyle_ == OCI80 && OCIVersion >= 3 && connection_->GetConnected()) {
+      if (callStyle_ == OCI80 && OciClient().OCIVersion >= 3 && connection_->GetConnected()) {
         ub2 offset = 0;
         if (OCIAttrGet(cursor_->GetOCIStmt(), OCI_HTYPE_STMT, &offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET,
                        errorHandle_) == OCI_SUCCESS)
@@ -428,7 +445,7 @@ sword TOCICommand::Exec(ub4 mode) {
     RowsFetched = 0;
     throw;
   }
-  if (callStyle_ == OCI80 && OCIVersion >= 3 && connection_->GetConnected()) {
+  if (callStyle_ == OCI80 && OciClient().OCIVersion >= 3 && connection_->GetConnected()) {
     ub2 offset = 0;
     OCIStmt* stmt = cursor_->GetOCIStmt();
     connection_->LockedCall(OCI80, [&] {
@@ -448,9 +465,10 @@ void TOCICommand::InternalExecute() {
   }
   const bool autoCommit = AutoCommit && connection_->AutoCommit;
   // With LOB parameters the commit waits until their content is written.
-  const bool commitOnSuccess = callStyle_ == OCI80 && sqlFunctionCode_ != fcSelect && autoCommit && !lobParams;
+  const std::uint16_t prepared = GetSQLFunctionCode();
+  const bool commitOnSuccess = callStyle_ == OCI80 && prepared != fcSelect && autoCommit && !lobParams;
   ub4 mode = OCI_DEFAULT;
-  if (sqlFunctionCode_ == fcSelect && cursor_->Scrollable) {
+  if (prepared == fcSelect && cursor_->Scrollable) {
     mode = OCI_STMT_SCROLLABLE_READONLY;
   } else if (commitOnSuccess) {
     mode = OCI_COMMIT_ON_SUCCESS;
@@ -468,8 +486,9 @@ void TOCICommand::InternalExecute() {
   // Read once the pieces have moved: before that the row is not there yet.
   RowId = FetchRowId ? GetRowId() : std::string();
   if (status == OCI_SUCCESS && callStyle_ == OCI80) TakeObjectParams();
-  if (status == OCI_SUCCESS && callStyle_ == OCI80 && rowsProcessed_ > 0) MoveLobParams();
-  if (status == OCI_SUCCESS && sqlFunctionCode_ != fcSelect && autoCommit && !commitOnSuccess) connection_->Commit();
+  if (status == OCI_SUCCESS && callStyle_ == OCI80 && GetRowsProcessed() > 0) MoveLobParams();
+  // The execution may have told the function code a prepare did not know.
+  if (status == OCI_SUCCESS && GetSQLFunctionCode() != fcSelect && autoCommit && !commitOnSuccess) connection_->Commit();
 }
 
 std::string TOCICommand::GetRowId() {
@@ -487,11 +506,11 @@ std::string TOCICommand::GetRowId() {
     sword status = connection_->LockedCall(
         OCI80, [&] { return OCIAttrGet(stmt, OCI_HTYPE_STMT, rowid, nullptr, OCI_ATTR_ROWID, errorHandle_); },
         {OCI_NO_DATA});
-    if (status != OCI_NO_DATA && OCIVersion < 4) {
+    if (status != OCI_NO_DATA && OciClient().OCIVersion < 4) {
       // Clients before 9 have no text call: the descriptor holds the ROWID's bytes, and only
       // 8.1 clients know logical ROWIDs.
       const auto* held = reinterpret_cast<const OCIRowidContent8*>(rowid);
-      text = RowIdTextOfContent(held->content, held->size, OCIVersion >= 3);
+      text = RowIdTextOfContent(held->content, held->size, OciClient().OCIVersion >= 3);
     } else if (status != OCI_NO_DATA && ORA_OCI_LINKED(OCIRowidToChar)) {
       char buffer[4001] = {};
       ub2 length = 4000;
@@ -535,9 +554,17 @@ bool TOCICommand::SetProp(int id, const da::TPropValue& value) {
 bool TOCICommand::GetProp(int id, da::TPropValue& value) {
   switch (id) {
     case da::prParamCheck: value = da::Variant(ParamCheck); return true;
-    case prSQLType: value = da::Variant(static_cast<std::int32_t>(sqlFunctionCode_)); return true;
-    case prRowsProcessed: value = da::Variant(RowsFetched > 0 ? RowsFetched : rowsProcessed_); return true;
-    case prErrorOffset: value = da::Variant(static_cast<std::int32_t>(MappedErrorOffset())); return true;
+    case prSQLType: value = da::Variant(static_cast<std::int32_t>(GetSQLFunctionCode())); return true;
+    case prRowsProcessed: {
+      TCommandLock lock(*this);
+      value = da::Variant(RowsFetched > 0 ? RowsFetched : rowsProcessed_);
+      return true;
+    }
+    case prErrorOffset: {
+      TCommandLock lock(*this);
+      value = da::Variant(static_cast<std::int32_t>(MappedErrorOffset()));
+      return true;
+    }
     case prFetchRowId: value = da::Variant(FetchRowId); return true;
     default: return da::TVtCommand::GetProp(id, value);
   }

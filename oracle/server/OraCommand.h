@@ -20,13 +20,16 @@
 // timestamps and intervals (TOraTimeStamp, TOraInterval). Object types raise "Data type is not
 // supported." until the object layer binds them.
 //
-// Threads: the command lock (taken only while NonBlocking is on) serialises a background
-// execution against the thread that owns the command; client-library calls go through the
-// connection's LockedCall.
+// Threads: the command lock (recursive, taken only while NonBlocking is on: TCommandLock)
+// serialises a background execution against the thread that owns the command, and guards what a
+// run reports (its SQL function code, rows processed and fetched, the parse-error offset), which
+// the owner may read while a worker runs: a read waits for the stretch of calls in progress.
+// What a run is set up with (call style, error handle, iterations, parameters) is set by the
+// thread that runs it before it starts; client-library calls go through the connection's
+// LockedCall.
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "dataaccess/FieldDesc.h"
@@ -34,6 +37,7 @@
 #include "oracle/client/OciTypes.h"
 #include "oracle/server/OraCursor.h"
 #include "oracle/server/OraParamDesc.h"
+#include "platform/ThreadAnnotations.h"
 
 namespace da {
 class TBlob;
@@ -106,12 +110,10 @@ class TOCICommand : public da::TVtCommand {
   // inactive and when the statement changed no row.
   std::string GetRowId();
   std::uint8_t GetCallStyle() const { return callStyle_; }
-  std::uint16_t GetSQLFunctionCode() const { return sqlFunctionCode_; }
-  std::int32_t GetRowsProcessed() const { return rowsProcessed_; }
-  std::int32_t RowsFetched = 0;  // written by the record set's fetch
-
-  void Lock();
-  void Unlock();
+  std::uint16_t GetSQLFunctionCode() const;
+  std::int32_t GetRowsProcessed() const;
+  // The library's count of rows fetched from the cursor (Fetch, FetchPiece).
+  std::int32_t RowsFetched GUARDED_BY(commandLock_) = 0;
 
   // ---- describe, define and fetch: the record set's side of the command (OraCommandFetch.cpp) ----
   // Describes result column `column` (1-based) of the current cursor into field (name, type,
@@ -190,7 +192,7 @@ class TOCICommand : public da::TVtCommand {
   bool DescribeColumn8(int column, TColumnInfo& c);
   // After a fetch: the end of the rows finishes a cursor that is not scrollable, else fetching.
   void MarkFetched(bool end);
-  std::uint16_t MappedErrorOffset() const;
+  std::uint16_t MappedErrorOffset() const REQUIRES(commandLock_);
 
   // The LONG values of a piecewise execution, until it ends (status 0) or fails.
   sword TransferPieces(sword status);
@@ -213,31 +215,37 @@ class TOCICommand : public da::TVtCommand {
   static sb4 OutBindCallback(void* context, OCIBind* bind, ub4 iteration, ub4 index, void** buffer, ub4** length,
                              ub1* piece, void** indicator, ub2** returnCode);
 
+  friend class TCommandLock;
+
   TOraCursor* ownCursor_;
   TOraCursor* cursor_;
   TOCIConnection* connection_ = nullptr;
   OCIError* errorHandle_ = nullptr;
   std::uint8_t callStyle_;
-  std::uint16_t sqlFunctionCode_ = 0;
-  std::int32_t rowsProcessed_ = 0;
-  std::uint16_t errorOffset_ = 0;
   std::int32_t iterations_ = 1;
-  std::recursive_mutex commandLock_;  // recursive: a fetch step holds it around the command's own calls
+  // recursive: a fetch step holds it around the command's own calls
+  mutable plat::RecursiveMutex commandLock_;
+  std::uint16_t sqlFunctionCode_ GUARDED_BY(commandLock_) = 0;
+  std::int32_t rowsProcessed_ GUARDED_BY(commandLock_) = 0;
+  std::uint16_t errorOffset_ GUARDED_BY(commandLock_) = 0;
   std::unique_ptr<TOraWorker> worker_;
   std::uint8_t scratch_[4] = {};  // what a NULL parameter of unknown type binds
   std::exception_ptr callbackError_;  // raised in a bind callback, which cannot raise through the library
 };
 
-// The command lock for a stretch of calls (taken only while NonBlocking is on).
-class TCommandLock {
+// The command lock for a stretch of calls, taken only while NonBlocking is on (a command without
+// it runs on its owner's thread alone), and given back even if NonBlocking changes meanwhile. As
+// with TBusy, the compiler cannot follow a lock taken by a run-time flag: this is the one place
+// where the lock checks take it as held without its being so (OraCommand.cpp).
+class SCOPED_CAPABILITY TCommandLock {
  public:
-  explicit TCommandLock(TOCICommand& c) : c_(c) { c_.Lock(); }
-  ~TCommandLock() { c_.Unlock(); }
+  explicit TCommandLock(const TOCICommand& c) ACQUIRE(c.commandLock_);
+  ~TCommandLock() RELEASE();
   TCommandLock(const TCommandLock&) = delete;
   TCommandLock& operator=(const TCommandLock&) = delete;
 
  private:
-  TOCICommand& c_;
+  plat::RecursiveMutex* taken_;
 };
 
 // The longest LONG value a bind announces.

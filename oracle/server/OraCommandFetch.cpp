@@ -313,7 +313,7 @@ bool TOCICommand::DescribeField(int column, da::TFieldDesc& field, bool flat, bo
   field.SubDataType = da::dtUnknown;
   field.Fixed = false;
   const bool oci8 = callStyle_ == OCI80;
-  const bool oci9 = oci8 && (PossibleOCICallStyles & csOCI9);
+  const bool oci9 = oci8 && (OciClient().PossibleOCICallStyles & csOCI9);
   const auto* family = std::find_if(std::begin(kColumnFamilies), std::end(kColumnFamilies),
                                     [&](const TColumnFamily& f) { return f.type == c.type; });
   if (family == std::end(kColumnFamilies) || (family->needs == TNeeds::OCI8 && !oci8) ||

@@ -76,29 +76,84 @@ TOCIConnection::~TOCIConnection() {
   internalCommand_.reset();
 }
 
+TBusy::TBusy(const TOCIConnection& c) NO_THREAD_SAFETY_ANALYSIS : taken_(c.ThreadSafety ? &c.lock_ : nullptr) {
+  if (taken_) taken_->lock();
+}
+
+TBusy::~TBusy() NO_THREAD_SAFETY_ANALYSIS {
+  if (taken_) taken_->unlock();
+}
+
 void TOCIConnection::Busy() { lock_.lock(); }
 
 void TOCIConnection::Release() { lock_.unlock(); }
 
-OCIError* TOCIConnection::GetErrorHandle() const { return err_ ? err_ : hOCIError; }
+void TOCIConnection::SetErrorHandler(TOraErrorHandler handler) {
+  plat::MutexLock hold(handlerLock_);
+  errorHandler_ = std::move(handler);
+}
 
-OCIEnv* TOCIConnection::GetEnvironment() const { return env_ ? env_ : hOCIEnv; }
+void TOCIConnection::SetWarningHandler(TOraWarningHandler handler) {
+  plat::MutexLock hold(handlerLock_);
+  warningHandler_ = std::move(handler);
+}
+
+void TOCIConnection::Warn(const std::string& text) const {
+  TOraWarningHandler handler;
+  {
+    plat::MutexLock hold(handlerLock_);
+    handler = warningHandler_;
+  }
+  if (handler) handler(text);
+}
+
+OCIError* TOCIConnection::GetErrorHandle() const {
+  TBusy busy(*this);
+  return err_ ? err_ : OciClient().hOCIError;
+}
+
+OCIEnv* TOCIConnection::GetEnvironment() const {
+  TBusy busy(*this);
+  return env_ ? env_ : OciClient().hOCIEnv;
+}
+
+std::uint8_t TOCIConnection::GetCallStyle() const {
+  TBusy busy(*this);
+  return callStyle_;
+}
+
+std::uint8_t TOCIConnection::GetCommandCallStyle() const {
+  TBusy busy(*this);
+  return commandCallStyle_;
+}
+
+std::uint16_t TOCIConnection::GetCharsetId() const {
+  TBusy busy(*this);
+  return charsetId_;
+}
 
 void TOCIConnection::CheckOCI() {
+  TBusy busy(*this);
   if (callStyle_ != OCI73 && callStyle_ != OCI80) RaiseError(SOCINotInited);
 }
 
 void TOCIConnection::CheckOCI80() {
+  TBusy busy(*this);
   if (callStyle_ != OCI80) RaiseError(SNeedOCI80);
 }
 
 TOraStatusInfo TOCIConnection::ReadStatus(std::uint8_t callStyle, sword status) {
+  if (callStyle != OCI73 && callStyle != OCI80) CheckOCI();
+  return ReadStatusOf(callStyle, status, lda_.get(), GetErrorHandle());
+}
+
+TOraStatusInfo TOCIConnection::ReadStatusOf(std::uint8_t callStyle, sword status, LdaDef* lda, OCIError* err) {
   TOraStatusInfo info;
   if (callStyle == OCI73) {
     if (status == -9) status = -1;
     const char* failedCall = LastFailedCall();  // before the text is asked for, itself a call
     char buffer[513] = {};
-    oerhms(lda_.get(), static_cast<sb2>(status), reinterpret_cast<OraText*>(buffer), 512);
+    oerhms(lda, static_cast<sb2>(status), reinterpret_cast<OraText*>(buffer), 512);
     info.message = TrimRight(std::string(buffer, ::strnlen(buffer, 512)));
     info.code = status < 0 ? -status : status;
     // A failure the library gives no text for says which call failed and how.
@@ -106,14 +161,12 @@ TOraStatusInfo TOCIConnection::ReadStatus(std::uint8_t callStyle, sword status) 
       info.message = std::string(failedCall ? failedCall : "A call of the client library") + " failed with status " +
                      std::to_string(status) + "; the client library gave no error text";
   } else if (callStyle == OCI80) {
-    info.code = GetOraError(status, info.message, GetErrorHandle());
+    info.code = GetOraError(status, info.message, err);
     info.message = TrimRight(info.message);
     lastErrorCode_ = info.code;
     // Success with information is raised only when the result is wrong: a block that failed to
     // compile (24344), a value cut to fit its buffer (24345).
     if (status == OCI_SUCCESS_WITH_INFO && info.code != kCompiledWithErrors && info.code != kValueCut) return info;
-  } else {
-    CheckOCI();
   }
   lastErrorCode_ = info.code;
   info.raise = true;
@@ -124,18 +177,28 @@ void TOCIConnection::RaiseStatus(const TOraStatusInfo& info) {
   lastErrorCode_ = info.code;
   EOraError error(info.code, info.message);
   bool fail = true;
-  if (errorHandler_) errorHandler_(error, fail);
+  TOraErrorHandler handler;
+  {
+    plat::MutexLock hold(handlerLock_);
+    handler = errorHandler_;
+  }
+  if (handler) handler(error, fail);
   if (fail) throw error;
   throw da::EAbort();
 }
 
 void TOCIConnection::CheckStatus(std::uint8_t callStyle, sword status) {
-  TOraStatusInfo info = ReadStatus(callStyle, status);
+  TOraStatusInfo info;
+  {
+    TBusy busy(*this);
+    info = ReadStatus(callStyle, status);
+  }
   if (info.raise) RaiseStatus(info);
 }
 
 void TOCIConnection::Check(sword status) {
-  if (status != OCI_SUCCESS) CheckStatus(callStyle_, status);
+  if (status == OCI_SUCCESS) return;
+  CheckStatus(GetCallStyle(), status);
 }
 
 sword TOCIConnection::LockedCall(std::uint8_t callStyle, TFunctionRef<sword()> call,
@@ -155,6 +218,7 @@ sword TOCIConnection::LockedCall(std::uint8_t callStyle, TFunctionRef<sword()> c
 // ---- logon and logoff ----
 
 void TOCIConnection::Connect(const std::string&) {
+  TBusy busy(*this);
   if (Connected) return;
   {
     plat::MutexLock hold(breakLock_);
@@ -171,8 +235,9 @@ void TOCIConnection::Connect(const std::string&) {
     }
   } endOfConnect{*this};
   serverVersion_.clear();
-  if (!OCIInited) OCIInit();
-  if (callStyle_ == 0 || !(PossibleOCICallStyles & CallStyleBit(callStyle_))) callStyle_ = OCICallStyle;
+  if (!OciClient().OCIInited) OCIInit();
+  if (callStyle_ == 0 || !(OciClient().PossibleOCICallStyles & CallStyleBit(callStyle_)))
+    callStyle_ = OciClient().OCICallStyle;
   commandCallStyle_ = callStyle_;
   if (callStyle_ == OCI73) {
     ConnectOCI7();
@@ -206,7 +271,7 @@ void TOCIConnection::SetUpSession() {
     GetSessionParameters();
     CheckConnectUnbroken();
   }
-  if (callStyle_ == OCI80 && PossibleOCICallStyles == csOCI8) {
+  if (callStyle_ == OCI80 && OciClient().PossibleOCICallStyles == csOCI8) {
     ub4 over = 0;
     Check(OCIAttrSet(svc_, OCI_HTYPE_SVCCTX, &over, 0, kNetAttrConnectGoesOn, err_));
   }
@@ -250,11 +315,12 @@ void TOCIConnection::ConnectOCI7() {
 }
 
 void TOCIConnection::ConnectOCI8() {
-  env_ = hOCIEnv;
-  auto alloc = [this](auto*& handle, ub4 type) {
+  env_ = OciClient().hOCIEnv;
+  OCIEnv* const env = env_;
+  auto alloc = [this, env](auto*& handle, ub4 type) {
     if (handle) return;
     void* h = nullptr;
-    Check(OCIHandleAlloc(env_, &h, type, 0, nullptr));
+    Check(OCIHandleAlloc(env, &h, type, 0, nullptr));
     handle = static_cast<std::remove_reference_t<decltype(handle)>>(h);
   };
   alloc(err_, OCI_HTYPE_ERROR);
@@ -269,7 +335,7 @@ void TOCIConnection::ConnectOCI8() {
     std::string server = Server;
     Check(OCIServerAttach(server_, err_, Text(server), static_cast<sb4>(server.size()), OCI_DEFAULT));
     attached = true;
-    const bool installedClient = PossibleOCICallStyles & csOCI7;
+    const bool installedClient = OciClient().PossibleOCICallStyles & csOCI7;
     if (installedClient) {
       std::string name = InternalName;
       Check(OCIAttrSet(server_, OCI_HTYPE_SERVER, Text(name), static_cast<ub4>(name.size()), OCI_ATTR_INTERNAL_NAME, err_));
@@ -283,7 +349,7 @@ void TOCIConnection::ConnectOCI8() {
                        OCI_ATTR_PASSWORD, err_));
       credentials = OCI_CRED_RDBMS;
     }
-    if (PossibleOCICallStyles == csOCI8) {
+    if (OciClient().PossibleOCICallStyles == csOCI8) {
       // The network client bounds its own waits, the session's set-up after the logon within the
       // connect's bound (SetUpSession ends it); a client library has its own settings.
       ub4 connectMs = static_cast<ub4>(ConnectTimeoutMs), receiveMs = static_cast<ub4>(ReceiveTimeoutMs), goesOn = 1;
@@ -326,40 +392,50 @@ void TOCIConnection::FreeOCI8Handles() {
 }
 
 void TOCIConnection::Disconnect() {
+  TBusy busy(*this);
   if (!Connected) return;
   // Everything is given back and the connection counts as closed even when the server refuses
   // to end the session; the first refusal is raised afterwards.
   std::exception_ptr firstError;
   // A break in progress ends before the handles it breaks through go.
   SetBreakTarget({});
-  auto attempt = [&](auto&& step) {
+  // Each step is handed the handles as they are when it starts: a failure's error handler may
+  // disconnect the session again meanwhile (a fatal error), which gives them back.
+  auto attempt = [&](auto&& step, auto... handles) {
     try {
-      step();
+      step(handles...);
     } catch (...) {
       if (!firstError) firstError = std::current_exception();
     }
   };
   if (callStyle_ == OCI73) {
-    attempt([&] { Check(ologof(lda_.get())); });
+    attempt([this](LdaDef* lda) { Check(ologof(lda)); }, lda_.get());
     lda_.reset();
     hda_.clear();
   } else {
-    attempt([&] { Check(OCISessionEnd(svc_, err_, session_, OCI_DEFAULT)); });
-    attempt([&] { Check(OCIServerDetach(server_, err_, OCI_DEFAULT)); });
-    attempt([&] {
-      sword status = OCI_SUCCESS;
-      for (auto [handle, type] : {std::pair<void*, ub4>{session_, OCI_HTYPE_SESSION},
-                                  std::pair<void*, ub4>{server_, OCI_HTYPE_SERVER},
-                                  std::pair<void*, ub4>{svc_, OCI_HTYPE_SVCCTX}}) {
-        if (!handle) continue;
-        sword s = OCIHandleFree(handle, type);
-        if (status == OCI_SUCCESS) status = s;
-      }
+    attempt([this](OCISvcCtx* svc, OCIError* err, OCISession* session) { Check(OCISessionEnd(svc, err, session, OCI_DEFAULT)); },
+            svc_, err_, session_);
+    attempt([this](OCIServer* server, OCIError* err) { Check(OCIServerDetach(server, err, OCI_DEFAULT)); }, server_, err_);
+    bool freed = false;
+    sword status = OCI_SUCCESS;
+    attempt(
+        [&](OCISession* session, OCIServer* server, OCISvcCtx* svc) {
+          for (auto [handle, type] : {std::pair<void*, ub4>{session, OCI_HTYPE_SESSION},
+                                      std::pair<void*, ub4>{server, OCI_HTYPE_SERVER},
+                                      std::pair<void*, ub4>{svc, OCI_HTYPE_SVCCTX}}) {
+            if (!handle) continue;
+            sword s = OCIHandleFree(handle, type);
+            if (status == OCI_SUCCESS) status = s;
+          }
+          freed = true;
+        },
+        session_, server_, svc_);
+    if (freed) {
       session_ = nullptr;
       server_ = nullptr;
       svc_ = nullptr;
-      Check(status);
-    });
+      attempt([this, status] { Check(status); });
+    }
     if (err_) OCIHandleFree(err_, OCI_HTYPE_ERROR);
     err_ = nullptr;
     env_ = nullptr;
@@ -377,37 +453,52 @@ void TOCIConnection::Disconnect() {
 }
 
 void TOCIConnection::Commit() {
+  TBusy busy(*this);
   if (!Connected) return;
   if (callStyle_ == OCI73) {
-    LockedCall(OCI73, [this] { return ocom(lda_.get()); });
+    LdaDef* const lda = lda_.get();
+    LockedCall(OCI73, [lda] { return ocom(lda); });
   } else {
-    LockedCall(callStyle_, [this] { return OCITransCommit(svc_, err_, OCI_DEFAULT); });
+    OCISvcCtx* const svc = svc_;
+    OCIError* const err = err_;
+    LockedCall(callStyle_, [svc, err] { return OCITransCommit(svc, err, OCI_DEFAULT); });
   }
 }
 
 void TOCIConnection::Rollback() {
+  TBusy busy(*this);
   if (!Connected) return;
-  Check(callStyle_ == OCI73 ? orol(lda_.get()) : OCITransRollback(svc_, err_, OCI_DEFAULT));
+  if (callStyle_ == OCI73) {
+    LdaDef* const lda = lda_.get();
+    LockedCall(OCI73, [lda] { return orol(lda); });
+  } else {
+    OCISvcCtx* const svc = svc_;
+    OCIError* const err = err_;
+    LockedCall(callStyle_, [svc, err] { return OCITransRollback(svc, err, OCI_DEFAULT); });
+  }
 }
 
 void TOCIConnection::BreakExec() {
-  sword status = OCI_SUCCESS;
-  std::uint8_t style = 0;
+  TOraStatusInfo info;
   {
     plat::MutexLock hold(breakLock_);
     const bool connecting = connecting_ || connectArmed_;
     if (connecting) connectBroken_ = true;
     const TBreakTarget target = breakTarget_;
     if (!target.lda && !target.svc) return;
-    style = target.style;
-    status = style == OCI73 ? obreak(target.lda) : OCIBreak(target.svc, target.err);
+    const sword status = target.style == OCI73 ? obreak(target.lda) : OCIBreak(target.svc, target.err);
     // The connect reports what the break did to it.
-    if (connecting) return;
+    if (connecting || status == OCI_SUCCESS) return;
+    // Read from the handles the break went through while the break lock keeps them: the
+    // connection's own may be given back meanwhile by its thread (the break never waits for the
+    // connection lock, which the call it interrupts holds).
+    info = ReadStatusOf(target.style, status, target.lda, target.err);
   }
-  if (status != OCI_SUCCESS) CheckStatus(style, status);
+  if (info.raise) RaiseStatus(info);
 }
 
 void TOCIConnection::SetCallStyle(std::uint8_t style) {
+  TBusy busy(*this);
   if (style == callStyle_) return;
   Disconnect();
   callStyle_ = style;
@@ -426,6 +517,7 @@ std::unique_ptr<da::TVtRecordSet> TOCIConnection::CreateRecordSet() {
 }
 
 TOCICommand* TOCIConnection::GetInternalCommand() {
+  TBusy busy(*this);
   if (!internalCommand_) {
     internalCommand_ = std::make_unique<TOCICommand>();
     internalCommand_->SetConnection(this);
@@ -434,6 +526,7 @@ TOCICommand* TOCIConnection::GetInternalCommand() {
 }
 
 LdaDef* TOCIConnection::GetLDA() {
+  TBusy busy(*this);
   if (callStyle_ == OCI73) return lda_.get();
   if (callStyle_ == OCI80) {
     if (!lda_) {
@@ -449,6 +542,7 @@ LdaDef* TOCIConnection::GetLDA() {
 }
 
 OCISvcCtx* TOCIConnection::GetSvcCtx() {
+  TBusy busy(*this);
   CheckOCI80();
   return svc_;
 }
@@ -456,9 +550,10 @@ OCISvcCtx* TOCIConnection::GetSvcCtx() {
 // ---- server version, string sizes, session settings ----
 
 std::string TOCIConnection::GetServerVersion() {
-  if (OracleLite) return OCIClientVersion + " Lite";
+  TBusy busy(*this);
+  if (OciClient().OracleLite) return OciClient().OCIClientVersion + " Lite";
   if (!serverVersion_.empty()) return serverVersion_;
-  if (callStyle_ != OCI73 && (PossibleOCICallStyles & csOCI7)) {
+  if (callStyle_ != OCI73 && (OciClient().PossibleOCICallStyles & csOCI7)) {
     char buffer[256] = {};
     Check(OCIServerVersion(svc_, err_, reinterpret_cast<OraText*>(buffer), 255, OCI_HTYPE_SVCCTX));
     serverVersion_ = ParseServerVersion(std::string(buffer, ::strnlen(buffer, 255)));
@@ -478,10 +573,11 @@ std::string TOCIConnection::GetServerVersion() {
 }
 
 std::uint16_t TOCIConnection::GetMaxStringSize() {
+  TBusy busy(*this);
   if (!Connected || maxStringSize_ != 0) return maxStringSize_;
   std::uint16_t size = 2000;
   if (callStyle_ != OCI73) {
-    if (PossibleOCICallStyles & csOCI7) {
+    if (OciClient().PossibleOCICallStyles & csOCI7) {
       const std::string version = GetServerVersion();
       if (version.empty() || CompareVersions(version, "8") >= 0) size = 4000;
     } else {
@@ -509,6 +605,7 @@ void TOCIConnection::SetSessionParameter(const std::string& name, const std::str
 }
 
 void TOCIConnection::SetNlsParameter(int index, const std::string& text) {
+  TBusy busy(*this);
   NlsEntry& entry = nls_.at(static_cast<std::size_t>(index));
   if (text == entry.value) return;
   entry.value = text;
@@ -517,13 +614,15 @@ void TOCIConnection::SetNlsParameter(int index, const std::string& text) {
 }
 
 std::string TOCIConnection::GetNlsParameter(int index) {
+  TBusy busy(*this);
   NlsEntry& entry = nls_.at(static_cast<std::size_t>(index));
   if (entry.value.empty()) GetSessionParameters();
   return entry.value;
 }
 
 void TOCIConnection::GetSessionParameters() {
-  if (!Connected || OracleLite) return;
+  TBusy busy(*this);
+  if (!Connected || OciClient().OracleLite) return;
   TOCICommand* command = GetInternalCommand();
   charsetId_ = 0;
   const bool after8 = CompareVersions(GetServerVersion(), "8") > 0;
@@ -579,12 +678,14 @@ void TOCIConnection::GetSessionParameters() {
     if (id->GetNull()) RaiseError("Cannot find charset " + Charset);
     charsetId_ = static_cast<std::uint16_t>(id->GetItemAsInteger(1));
   }
-  if (PossibleOCICallStyles == csOCI8) Check(OCIAttrSet(svc_, OCI_HTYPE_SVCCTX, &charsetId_, 0, OCI_ATTR_CHARSET_ID, err_));
+  if (OciClient().PossibleOCICallStyles == csOCI8)
+    Check(OCIAttrSet(svc_, OCI_HTYPE_SVCCTX, &charsetId_, 0, OCI_ATTR_CHARSET_ID, err_));
 }
 
 // ---- properties ----
 
 bool TOCIConnection::SetProp(int id, const da::TPropValue& value) {
+  TBusy busy(*this);
   if (int index = NlsIndexOf(id); index >= 0) {
     SetNlsParameter(index, value.AsString());
     return true;
@@ -619,6 +720,7 @@ bool TOCIConnection::SetProp(int id, const da::TPropValue& value) {
 }
 
 bool TOCIConnection::GetProp(int id, da::TPropValue& value) {
+  TBusy busy(*this);
   if (int index = NlsIndexOf(id); index >= 0) {
     value = da::Variant(GetNlsParameter(index));
     return true;
@@ -639,9 +741,9 @@ bool TOCIConnection::GetProp(int id, da::TPropValue& value) {
 bool TOCIConnection::SetEventProp(int id, da::TEventMethod method) {
   if (id != prOnError) return da::TVtConnection::SetEventProp(id, std::move(method));
   if (!method.Empty()) {
-    errorHandler_ = [proc = method.As<da::TErrorProc>(id)](EOraError& error, bool& fail) { proc(error, fail); };
+    SetErrorHandler([proc = method.As<da::TErrorProc>(id)](EOraError& error, bool& fail) { proc(error, fail); });
   } else {
-    errorHandler_ = nullptr;
+    SetErrorHandler(nullptr);
   }
   return true;
 }

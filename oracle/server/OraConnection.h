@@ -23,12 +23,17 @@
 // within ConnectTimeoutMs, and a break (BreakExec) ends it wherever it is, the logon included. A
 // connect that fails after its logon logs off again: it never leaves a session behind.
 //
-// Threads: the connection lock (recursive, taken only while ThreadSafety is on) serialises the
-// client-library calls of commands, binds, fetches and Commit; Rollback, BreakExec, Connect and
-// Disconnect do not take it. BreakExec may be called from any thread to interrupt a call or a
-// connect another thread has in progress; the break lock keeps the handles it breaks through
-// alive while it does (Connect publishes them, Disconnect withdraws them). Everything else is for
-// the thread that owns the session.
+// Threads: the connection lock (recursive, taken only while ThreadSafety is on: TBusy) serialises
+// every client-library call through the connection and guards what the session holds: its
+// handles, call styles, and what it read from the server (version, string sizes, character set,
+// NLS settings). Connect, Disconnect, Commit and Rollback hold it too, so that no call runs on
+// handles that are being made or given back. BreakExec never takes it (it must reach a call that
+// holds it): it may be called from any thread to interrupt a call or a connect another thread has
+// in progress; the break lock keeps the handles it breaks through alive while it does (Connect
+// publishes them, Disconnect withdraws them), and the break's own error is read from them under
+// that lock. The error and warning handlers have a small lock of their own, as a break raises
+// through them without the connection lock. The settings below (ThreadSafety and the rest) are
+// set while no other thread uses the connection.
 //
 // The background services handed in (OraWorker.h) are where the end of a statement run in the
 // background is handled and where its error is shown.
@@ -38,7 +43,6 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -91,12 +95,10 @@ class TOCIConnection : public da::TVtConnection {
   // A new TOCIRecordSet bound to this connection.
   std::unique_ptr<da::TVtRecordSet> CreateRecordSet() override;
 
-  void SetErrorHandler(TOraErrorHandler handler) { errorHandler_ = std::move(handler); }
-  void SetWarningHandler(TOraWarningHandler handler) { warningHandler_ = std::move(handler); }
+  void SetErrorHandler(TOraErrorHandler handler) EXCLUDES(handlerLock_);
+  void SetWarningHandler(TOraWarningHandler handler) EXCLUDES(handlerLock_);
   // To the warning handler, if any.
-  void Warn(const std::string& text) const {
-    if (warningHandler_) warningHandler_(text);
-  }
+  void Warn(const std::string& text) const EXCLUDES(handlerLock_);
   // Any thread: breaks off the call in progress; during a connect, the connect, which then fails
   // (with the interrupted call's error, or ORA-01013 where the break found no call to interrupt).
   void BreakExec();
@@ -106,24 +108,25 @@ class TOCIConnection : public da::TVtConnection {
   void ArmConnectBreak();
   // 0 the client's default, OCI73 or OCI80; a change disconnects first.
   void SetCallStyle(std::uint8_t style);
-  std::uint8_t GetCallStyle() const { return callStyle_; }
+  std::uint8_t GetCallStyle() const;
   // The call style commands use: the logon's, or OCI73 after a handle logon to a server before 8.
-  std::uint8_t GetCommandCallStyle() const { return commandCallStyle_; }
+  std::uint8_t GetCommandCallStyle() const;
   void CheckOCI();    // "OCI is not inizialized" unless the call style is OCI73 or OCI80
   void CheckOCI80();  // "Need Oracle 8 Call Interface" unless it is OCI80
 
   void Check(sword status);
   void CheckStatus(std::uint8_t callStyle, sword status);
-  // The error of a failed status in a call style, read at once; raise says whether to raise it.
-  TOraStatusInfo ReadStatus(std::uint8_t callStyle, sword status);
-  [[noreturn]] void RaiseStatus(const TOraStatusInfo& info);
+  // The error of a failed status in a call style, read at once (under the lock that the call
+  // ran under); raise says whether to raise it.
+  TOraStatusInfo ReadStatus(std::uint8_t callStyle, sword status) REQUIRES(lock_);
+  [[noreturn]] void RaiseStatus(const TOraStatusInfo& info) EXCLUDES(handlerLock_);
   // One client-library call under the connection lock; a status that is neither 0 nor among
   // pass has its error read before the lock is given back, and is raised after.
   sword LockedCall(std::uint8_t callStyle, TFunctionRef<sword()> call, std::initializer_list<sword> pass = {});
 
   // The connection lock itself (whatever ThreadSafety says, so that a pair always matches).
-  void Busy();
-  void Release();
+  void Busy() ACQUIRE(lock_);
+  void Release() RELEASE(lock_);
 
   LdaDef* GetLDA();
   OCISvcCtx* GetSvcCtx();
@@ -140,7 +143,7 @@ class TOCIConnection : public da::TVtConnection {
 
   int GetLastErrorCode() const { return lastErrorCode_; }
   void SetLastErrorCode(int code) { lastErrorCode_ = code; }
-  std::uint16_t GetCharsetId() const { return charsetId_; }
+  std::uint16_t GetCharsetId() const;
 
   bool ThreadSafety = true;
   TConnectMode ConnectMode = cmNormal;
@@ -171,59 +174,64 @@ class TOCIConnection : public da::TVtConnection {
     OCIError* err = nullptr;
   };
 
-  void ConnectOCI7();
-  void ConnectOCI8();
-  void FreeOCI8Handles();
+  void ConnectOCI7() REQUIRES(lock_);
+  void ConnectOCI8() REQUIRES(lock_);
+  void FreeOCI8Handles() REQUIRES(lock_);
   // The steps after the logon (NLS settings, the session block), then the network client told
   // that the connect is over.
-  void SetUpSession();
+  void SetUpSession() REQUIRES(lock_);
+  // The error of a failed status, read from the handles given (a break's own, or the
+  // connection's).
+  TOraStatusInfo ReadStatusOf(std::uint8_t callStyle, sword status, LdaDef* lda, OCIError* err);
   void SetBreakTarget(const TBreakTarget& target) EXCLUDES(breakLock_);
   // Raises ORA-01013 when a break came during this connect.
   void CheckConnectUnbroken() EXCLUDES(breakLock_);
 
+  friend class TBusy;
+
   const TBackgroundServices background_;
-  std::recursive_mutex lock_;
+  mutable plat::RecursiveMutex lock_;
   plat::Mutex breakLock_;
   TBreakTarget breakTarget_ GUARDED_BY(breakLock_);
   bool connecting_ GUARDED_BY(breakLock_) = false;
   bool connectArmed_ GUARDED_BY(breakLock_) = false;
   bool connectBroken_ GUARDED_BY(breakLock_) = false;  // a break came during this connect
-  std::uint16_t maxStringSize_ = 0;
-  std::uint8_t callStyle_ = 0;
-  std::uint8_t commandCallStyle_ = 0;
   std::atomic<int> lastErrorCode_{0};  // written by whichever thread saw the error
-  TOraErrorHandler errorHandler_;
-  TOraWarningHandler warningHandler_;
-  std::unique_ptr<TOCICommand> internalCommand_;
-  std::string serverVersion_;
-  std::uint16_t charsetId_ = 0;
-  bool autoCharLength_ = false;
-  std::array<NlsEntry, kNlsCount> nls_;
-  std::unique_ptr<CdaDef> lda_;
-  bool ldaFromSvcCtx_ = false;
-  std::vector<ub1> hda_;
-  OCISvcCtx* svc_ = nullptr;
-  OCIServer* server_ = nullptr;
-  OCISession* session_ = nullptr;
-  OCIError* err_ = nullptr;
-  OCIEnv* env_ = nullptr;
+  mutable plat::Mutex handlerLock_;
+  TOraErrorHandler errorHandler_ GUARDED_BY(handlerLock_);
+  TOraWarningHandler warningHandler_ GUARDED_BY(handlerLock_);
+  // The session: what the logon made and what was read from the server since.
+  std::uint16_t maxStringSize_ GUARDED_BY(lock_) = 0;
+  std::uint8_t callStyle_ GUARDED_BY(lock_) = 0;
+  std::uint8_t commandCallStyle_ GUARDED_BY(lock_) = 0;
+  std::unique_ptr<TOCICommand> internalCommand_ GUARDED_BY(lock_);
+  std::string serverVersion_ GUARDED_BY(lock_);
+  std::uint16_t charsetId_ GUARDED_BY(lock_) = 0;
+  bool autoCharLength_ GUARDED_BY(lock_) = false;
+  std::array<NlsEntry, kNlsCount> nls_ GUARDED_BY(lock_);
+  std::unique_ptr<CdaDef> lda_ GUARDED_BY(lock_);
+  bool ldaFromSvcCtx_ GUARDED_BY(lock_) = false;
+  std::vector<ub1> hda_ GUARDED_BY(lock_);
+  OCISvcCtx* svc_ GUARDED_BY(lock_) = nullptr;
+  OCIServer* server_ GUARDED_BY(lock_) = nullptr;
+  OCISession* session_ GUARDED_BY(lock_) = nullptr;
+  OCIError* err_ GUARDED_BY(lock_) = nullptr;
+  OCIEnv* env_ GUARDED_BY(lock_) = nullptr;
 };
 
 // The connection lock around one stretch of calls, taken only while ThreadSafety is on (and
-// given back even if ThreadSafety changes meanwhile).
-class TBusy {
+// given back even if ThreadSafety changes meanwhile). A connection without ThreadSafety is used
+// by one thread alone; the compiler cannot follow a lock taken by a run-time flag, so this is the
+// one place where the lock checks take the lock as held without its being so (OraConnection.cpp).
+class SCOPED_CAPABILITY TBusy {
  public:
-  explicit TBusy(TOCIConnection& c) : c_(c.ThreadSafety ? &c : nullptr) {
-    if (c_) c_->Busy();
-  }
-  ~TBusy() {
-    if (c_) c_->Release();
-  }
+  explicit TBusy(const TOCIConnection& c) ACQUIRE(c.lock_);
+  ~TBusy() RELEASE();
   TBusy(const TBusy&) = delete;
   TBusy& operator=(const TBusy&) = delete;
 
  private:
-  TOCIConnection* c_;
+  plat::RecursiveMutex* taken_;
 };
 
 // The version number in a server banner: the run of digits and dots around the first "." that

@@ -7,7 +7,7 @@
 
 namespace ora {
 
-TOraCursor::TOraCursor() : callStyle_(OCICallStyle) {}
+TOraCursor::TOraCursor() : callStyle_(OciClient().OCICallStyle) {}
 
 TOraCursor::~TOraCursor() {
   // A destructor cannot report: the handle is given back without checking, and not at all once
@@ -21,13 +21,13 @@ TOraCursor::~TOraCursor() {
 }
 
 void TOraCursor::AllocCursor() {
-  if (callStyle_ == 0) callStyle_ = OCICallStyle;
+  if (callStyle_ == 0) callStyle_ = OciClient().OCICallStyle;
   if (callStyle_ == OCI73) {
     if (!cda_) cda_ = std::make_unique<CdaDef>();
     std::memset(cda_.get(), 0, sizeof(CdaDef));
   } else if (callStyle_ == OCI80) {
     if (!stmt_) {
-      if (!env_) env_ = hOCIEnv;
+      if (!env_) env_ = OciClient().hOCIEnv;
       OCIStmt* stmt = nullptr;
       Check(OCIHandleAlloc(env_, reinterpret_cast<void**>(&stmt), OCI_HTYPE_STMT, 0, nullptr));
       stmt_ = stmt;

@@ -32,7 +32,7 @@ enum TCursorState : std::uint8_t {
 
 class TOraCursor : public da::TSharedObject {
  public:
-  TOraCursor();  // state csInactive, call style OCICallStyle
+  TOraCursor();  // state csInactive, call style OciClient().OCICallStyle
 
   // Allocates the data area (old interface: zero-filled on every call) or the statement handle
   // (once, in the environment, hOCIEnv when none was set). Raises "OCI is not inizialized" for

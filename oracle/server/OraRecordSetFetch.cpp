@@ -28,7 +28,8 @@ constexpr const char* kModule = "OraClasses";
 // Clients from 8.1.6 up to (not including) 9.0.0 write a dynamic define's indicator 2 bytes
 // further for each row of the array: the address handed to them is lowered to match.
 bool ShiftsDefineIndicators() {
-  return CompareVersions(OCIClientVersion, "8.1.6") >= 0 && CompareVersions(OCIClientVersion, "9.0.0") < 0;
+  return CompareVersions(OciClient().OCIClientVersion, "8.1.6") >= 0 &&
+         CompareVersions(OciClient().OCIClientVersion, "9.0.0") < 0;
 }
 
 [[noreturn]] void BadLength(const char* what, std::size_t length, std::size_t room) {
@@ -60,7 +61,7 @@ bool TOCIRecordSet::Fetch(bool fetchBack) {
       return false;
     }
   }
-  const bool got = rowByRow_ || OracleLite ? FetchRow(fetchBack) : FetchArray();
+  const bool got = rowByRow_ || OciClient().OracleLite ? FetchRow(fetchBack) : FetchArray();
   if (BeforeFetch) {
     bool cancel = false;
     BeforeFetch(false, cancel);
@@ -532,7 +533,9 @@ void TOCIRecordSet::LinkRowItem(da::TItemHeader* item, bool fetchBack) {
 void TOCIRecordSet::RenumberWindow() {
   Recount();
   recNoOffset_ = countBefore_;
-  recordCount_ = allFetched_ ? std::max(lastRow_, GetOCICommand()->RowsFetched) : lastRow_;
+  TOCICommand* c = GetOCICommand();
+  TCommandLock lock(*c);
+  recordCount_ = allFetched_ ? std::max(lastRow_, c->RowsFetched) : lastRow_;
 }
 
 std::int32_t TOCIRecordSet::PositionOf(da::TItemHeader* item) const {
@@ -618,11 +621,9 @@ void TOCIRecordSet::SetToEnd() {
     while (!fetchEvent_.IsSet()) fetchEvent_.Wait();
   } else if (c->GetCursorState() != csInactive && c->GetCursorState() < csFetched) {
     if (CanFetchBack()) {
-      if (!(allFetched_ && lastRow_ == c->RowsFetched)) {
-        TCommandLock lock(*c);
-        // The last row, into an item of its own so that the library writes into live memory.
-        FetchRowInto(false, OCI_FETCH_LAST, 0);
-      }
+      TCommandLock lock(*c);
+      // The last row, into an item of its own so that the library writes into live memory.
+      if (!(allFetched_ && lastRow_ == c->RowsFetched)) FetchRowInto(false, OCI_FETCH_LAST, 0);
       allFetched_ = true;
       DropRows();
       countBefore_ = lastRow_ = c->RowsFetched;

@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint32_t kNanosPerMilli = 1000000;
 constexpr std::size_t kTextRoom = 255;
 
-void CheckCall(sword status) { Check(status, hOCIError); }
+void CheckCall(sword status) { Check(status, OciClient().hOCIError); }
 
 ub4 TimeStampDescriptorType(da::TDataType type) {
   switch (type) {
@@ -63,9 +63,9 @@ TOraDescriptorValue<Descriptor>::~TOraDescriptorValue() {
 template <class Descriptor>
 void TOraDescriptorValue<Descriptor>::AllocDescriptor() {
   if (descriptor_) return;
-  if (!OCIInited) OCIInit();
+  if (!OciClient().OCIInited) OCIInit();
   void* descriptor = nullptr;
-  CheckCall(OCIDescriptorAlloc(hOCIEnv, &descriptor, descriptorType_, 0, nullptr));
+  CheckCall(OCIDescriptorAlloc(OciClient().hOCIEnv, &descriptor, descriptorType_, 0, nullptr));
   descriptor_ = static_cast<Descriptor*>(descriptor);
   ownDescriptor_ = true;
 }
@@ -126,13 +126,14 @@ void TOraTimeStamp::AssignTo(TOraTimeStamp& target) {
   target.SetFormat(format_);
   target.Precision = Precision;
   target.indicator_ = indicator_;
-  if (!IsNull()) CheckCall(OCIDateTimeAssign(hOCIEnv, hOCIError, descriptor_, target.descriptor_));
+  if (!IsNull())
+    CheckCall(OCIDateTimeAssign(OciClient().hOCIEnv, OciClient().hOCIError, descriptor_, target.descriptor_));
 }
 
 void TOraTimeStamp::GetDate(int& year, int& month, int& day) {
   sb2 y = 0;
   ub1 m = 0, d = 0;
-  CheckCall(OCIDateTimeGetDate(hOCIEnv, hOCIError, GetOCIDateTime(), &y, &m, &d));
+  CheckCall(OCIDateTimeGetDate(OciClient().hOCIEnv, OciClient().hOCIError, GetOCIDateTime(), &y, &m, &d));
   year = y;
   month = m;
   day = d;
@@ -141,7 +142,7 @@ void TOraTimeStamp::GetDate(int& year, int& month, int& day) {
 void TOraTimeStamp::GetTime(int& hour, int& minute, int& second, std::uint32_t& fraction) {
   ub1 h = 0, m = 0, s = 0;
   ub4 f = 0;
-  CheckCall(OCIDateTimeGetTime(hOCIEnv, hOCIError, GetOCIDateTime(), &h, &m, &s, &f));
+  CheckCall(OCIDateTimeGetTime(OciClient().hOCIEnv, OciClient().hOCIError, GetOCIDateTime(), &h, &m, &s, &f));
   hour = h;
   minute = m;
   second = s;
@@ -151,9 +152,10 @@ void TOraTimeStamp::GetTime(int& hour, int& minute, int& second, std::uint32_t& 
 void TOraTimeStamp::Construct(int year, int month, int day, int hour, int minute, int second,
                               std::uint32_t milliseconds, const std::string& timeZone) {
   std::string zone = timeZone;
-  CheckCall(OCIDateTimeConstruct(hOCIEnv, hOCIError, GetOCIDateTime(), static_cast<sb2>(year), static_cast<ub1>(month),
-                                 static_cast<ub1>(day), static_cast<ub1>(hour), static_cast<ub1>(minute),
-                                 static_cast<ub1>(second), std::min<std::uint32_t>(milliseconds, 999) * kNanosPerMilli,
+  CheckCall(OCIDateTimeConstruct(OciClient().hOCIEnv, OciClient().hOCIError, GetOCIDateTime(), static_cast<sb2>(year),
+                                 static_cast<ub1>(month), static_cast<ub1>(day), static_cast<ub1>(hour),
+                                 static_cast<ub1>(minute), static_cast<ub1>(second),
+                                 std::min<std::uint32_t>(milliseconds, 999) * kNanosPerMilli,
                                  zone.empty() ? nullptr : reinterpret_cast<OraText*>(zone.data()), zone.size()));
   indicator_ = 0;
 }
@@ -180,8 +182,8 @@ std::string TOraTimeStamp::GetAsString() {
   if (format_.empty()) SetFormat({});
   OraText buffer[kTextRoom];
   ub4 size = kTextRoom;
-  CheckCall(OCIDateTimeToText(hOCIEnv, hOCIError, GetOCIDateTime(), Text(format_), FormatLength(format_), Precision,
-                              nullptr, 0, &size, buffer));
+  CheckCall(OCIDateTimeToText(OciClient().hOCIEnv, OciClient().hOCIError, GetOCIDateTime(), Text(format_),
+                              FormatLength(format_), Precision, nullptr, 0, &size, buffer));
   return std::string(reinterpret_cast<const char*>(buffer), std::min<std::size_t>(size, kTextRoom));
 }
 
@@ -192,8 +194,8 @@ void TOraTimeStamp::SetAsString(const std::string& text) {
   try {
     if (format_.empty()) SetFormat({});
     OCIDateTime* fresh = GetOCIDateTime();
-    CheckCall(OCIDateTimeFromText(hOCIEnv, hOCIError, Text(text), text.size(), Text(format_), FormatLength(format_),
-                                  nullptr, 0, fresh));
+    CheckCall(OCIDateTimeFromText(OciClient().hOCIEnv, OciClient().hOCIError, Text(text), text.size(), Text(format_),
+                                  FormatLength(format_), nullptr, 0, fresh));
   } catch (...) {
     bool freshOwned = false;
     OCIDateTime* fresh = Swap(previous, previousOwned, freshOwned);
@@ -228,13 +230,14 @@ void TOraInterval::AssignTo(TOraInterval& target) {
   target.LeadPrecision = LeadPrecision;
   target.FracPrecision = FracPrecision;
   target.indicator_ = indicator_;
-  if (!IsNull()) CheckCall(OCIIntervalAssign(hOCIEnv, hOCIError, descriptor_, target.descriptor_));
+  if (!IsNull())
+    CheckCall(OCIIntervalAssign(OciClient().hOCIEnv, OciClient().hOCIError, descriptor_, target.descriptor_));
 }
 
 void TOraInterval::CheckValid() {
   da::DAAssert(descriptor_ != nullptr, "OraClasses");
   ub4 valid = 0;
-  CheckCall(OCIIntervalCheck(hOCIEnv, hOCIError, descriptor_, &valid));
+  CheckCall(OCIIntervalCheck(OciClient().hOCIEnv, OciClient().hOCIError, descriptor_, &valid));
   if (valid != 0) throw da::Exception(SInvalidInterval);
 }
 
@@ -242,13 +245,13 @@ std::string TOraInterval::GetAsString() {
   if (IsNull()) return {};
   OraText buffer[kTextRoom];
   std::size_t length = 0;
-  CheckCall(OCIIntervalToText(hOCIEnv, hOCIError, GetOCIInterval(), LeadPrecision, FracPrecision, buffer, kTextRoom,
-                              &length));
+  CheckCall(OCIIntervalToText(OciClient().hOCIEnv, OciClient().hOCIError, GetOCIInterval(), LeadPrecision,
+                              FracPrecision, buffer, kTextRoom, &length));
   return std::string(reinterpret_cast<const char*>(buffer), std::min(length, kTextRoom));
 }
 
 void TOraInterval::SetAsString(const std::string& text) {
-  CheckCall(OCIIntervalFromText(hOCIEnv, hOCIError, Text(text), text.size(), GetOCIInterval()));
+  CheckCall(OCIIntervalFromText(OciClient().hOCIEnv, OciClient().hOCIError, Text(text), text.size(), GetOCIInterval()));
   CheckValid();
   indicator_ = 0;
 }

@@ -10,7 +10,7 @@ namespace ora {
 
 namespace {
 
-void CheckLob(sword status) { Check(status, hOCIError); }
+void CheckLob(sword status) { Check(status, OciClient().hOCIError); }
 
 }  // namespace
 
@@ -26,23 +26,23 @@ TOraLob::~TOraLob() {
   }
 }
 
-OCIEnv* TOraLob::Environment() const { return env_ ? env_ : hOCIEnv; }
+OCIEnv* TOraLob::Environment() const { return env_ ? env_ : OciClient().hOCIEnv; }
 
 void TOraLob::SetOCISvcCtx(OCISvcCtx* svc) {
   svc_ = svc;
-  if (svc) CheckLob(OCIAttrGet(svc, OCI_HTYPE_SVCCTX, &env_, nullptr, OCI_ATTR_ENV, hOCIError));
+  if (svc) CheckLob(OCIAttrGet(svc, OCI_HTYPE_SVCCTX, &env_, nullptr, OCI_ATTR_ENV, OciClient().hOCIError));
 }
 
 void TOraLob::AllocLob() {
   if (locator_) return;
-  if (!OCIInited) OCIInit();
+  if (!OciClient().OCIInited) OCIInit();
   void* locator = nullptr;
   CheckLob(OCIDescriptorAlloc(Environment(), &locator, descriptorType_, 0, nullptr));
   locator_ = static_cast<OCILobLocator*>(locator);
   ownLocator_ = true;
   if (descriptorType_ == OCI_DTYPE_LOB) {
     ub4 empty = 0;
-    CheckLob(OCIAttrSet(locator_, OCI_DTYPE_LOB, &empty, 0, OCI_ATTR_LOBEMPTY, hOCIError));
+    CheckLob(OCIAttrSet(locator_, OCI_DTYPE_LOB, &empty, 0, OCI_ATTR_LOBEMPTY, OciClient().hOCIError));
   }
 }
 
@@ -92,12 +92,12 @@ void TOraLob::CheckInit() {
 bool TOraLob::IsInit() {
   CheckAlloc();
   boolean flag = 0;
-  CheckLob(OCILobLocatorIsInit(Environment(), hOCIError, locator_, &flag));
+  CheckLob(OCILobLocatorIsInit(Environment(), OciClient().hOCIError, locator_, &flag));
   return flag != 0;
 }
 
 std::uint8_t TOraLob::GetCharsetForm() {
-  if (charsetForm_ == 0) CheckLob(OCILobCharSetForm(Environment(), hOCIError, locator_, &charsetForm_));
+  if (charsetForm_ == 0) CheckLob(OCILobCharSetForm(Environment(), OciClient().hOCIError, locator_, &charsetForm_));
   return charsetForm_;
 }
 
@@ -105,7 +105,7 @@ std::uint32_t TOraLob::LengthLob() {
   CheckAlloc();
   CheckSession();
   ub4 length = 0;
-  if (IsInit()) CheckLob(OCILobGetLength(svc_, hOCIError, locator_, &length));
+  if (IsInit()) CheckLob(OCILobGetLength(svc_, OciClient().hOCIError, locator_, &length));
   if (length == 0) needsRead_ = false;
   return length;
 }
@@ -146,8 +146,8 @@ void TOraLob::ReadLob() {
       AllocPiece(piece, pieceSize);
       ub4 amount = pieceSize;
       try {
-        CheckLob(OCILobRead(svc_, hOCIError, locator_, &amount, offset, PieceData(piece), pieceSize, nullptr, nullptr,
-                            0, form));
+        CheckLob(OCILobRead(svc_, OciClient().hOCIError, locator_, &amount, offset, PieceData(piece), pieceSize,
+                            nullptr, nullptr, 0, form));
       } catch (...) {
         FreePiece(piece);
         throw;
@@ -185,13 +185,13 @@ void TOraLob::WriteLob() {
   CheckInit();
   const std::uint8_t form = GetCharsetForm();
   // Emptied first, so that a shorter value leaves no tail of the old one.
-  CheckLob(OCILobTrim(svc_, hOCIError, locator_, 0));
+  CheckLob(OCILobTrim(svc_, OciClient().hOCIError, locator_, 0));
   ub4 offset = 1;
   for (da::TPieceHeader* piece = GetFirstPiece(); piece; piece = piece->Next) {
     if (piece->Used == 0) continue;  // an amount of 0 would ask the server for a stream
     ub4 amount = piece->Used;
-    CheckLob(OCILobWrite(svc_, hOCIError, locator_, &amount, offset, PieceData(piece), piece->Used, OCI_ONE_PIECE,
-                         nullptr, nullptr, 0, form));
+    CheckLob(OCILobWrite(svc_, OciClient().hOCIError, locator_, &amount, offset, PieceData(piece), piece->Used,
+                         OCI_ONE_PIECE, nullptr, nullptr, 0, form));
     offset += amount;
   }
   modified_ = false;
@@ -201,7 +201,7 @@ void TOraLob::CreateTemporary(std::uint8_t lobType) {
   CheckOCI81();
   FreeLob();
   AllocLob();
-  CheckLob(OCILobCreateTemporary(svc_, hOCIError, locator_, 0, 0, lobType, 0, OCI_DURATION_SESSION));
+  CheckLob(OCILobCreateTemporary(svc_, OciClient().hOCIError, locator_, 0, 0, lobType, 0, OCI_DURATION_SESSION));
   charsetForm_ = lobType == OCI_TEMP_BLOB || lobType == OCI_TEMP_CLOB ? SQLCS_IMPLICIT : SQLCS_NCHAR;
 }
 
@@ -227,7 +227,8 @@ std::uint32_t TOraLob::Read(std::uint32_t position, std::uint32_t count, void* d
 
 std::uint32_t TOraLob::ReadDirect(std::uint32_t position, std::uint32_t count, void* destination, std::uint8_t form) {
   ub4 amount = count;
-  CheckLob(OCILobRead(svc_, hOCIError, locator_, &amount, position + 1, destination, count, nullptr, nullptr, 0, form));
+  CheckLob(OCILobRead(svc_, OciClient().hOCIError, locator_, &amount, position + 1, destination, count, nullptr,
+                      nullptr, 0, form));
   if (amount > count) ReportedTooLong(amount, count);
   return amount;
 }
@@ -291,13 +292,13 @@ void TOraFile::CheckValue() {
 void TOraFile::Open() {
   CheckAlloc();
   CheckSession();
-  if (IsInit()) CheckLob(OCILobFileOpen(GetOCISvcCtx(), hOCIError, locator_, OCI_FILE_READONLY));
+  if (IsInit()) CheckLob(OCILobFileOpen(GetOCISvcCtx(), OciClient().hOCIError, locator_, OCI_FILE_READONLY));
 }
 
 void TOraFile::Close() {
   CheckAlloc();
   CheckSession();
-  if (IsInit()) CheckLob(OCILobFileClose(GetOCISvcCtx(), hOCIError, locator_));
+  if (IsInit()) CheckLob(OCILobFileClose(GetOCISvcCtx(), OciClient().hOCIError, locator_));
 }
 
 bool TOraFile::Exists() {
@@ -305,9 +306,9 @@ bool TOraFile::Exists() {
   CheckSession();
   if (GetFileName().empty()) return false;
   boolean flag = 0;
-  const sword status = OCILobFileExists(GetOCISvcCtx(), hOCIError, locator_, &flag);
+  const sword status = OCILobFileExists(GetOCISvcCtx(), OciClient().hOCIError, locator_, &flag);
   if (status == OCI_SUCCESS) return flag != 0;
-  if (GetOraErrorCode(status, hOCIError) == 22285) return false;  // no such directory or file
+  if (GetOraErrorCode(status, OciClient().hOCIError) == 22285) return false;  // no such directory or file
   CheckLob(status);
   return false;
 }
@@ -316,7 +317,7 @@ std::string TOraFile::GetFileDir() {
   if (!locator_ || !IsInit()) return {};
   OraText buffer[51];
   ub2 length = 50;
-  CheckLob(OCILobFileGetName(Environment(), hOCIError, locator_, buffer, &length, nullptr, nullptr));
+  CheckLob(OCILobFileGetName(Environment(), OciClient().hOCIError, locator_, buffer, &length, nullptr, nullptr));
   return std::string(reinterpret_cast<const char*>(buffer), std::min<ub2>(length, 50));
 }
 
@@ -324,7 +325,7 @@ std::string TOraFile::GetFileName() {
   if (!locator_ || !IsInit()) return {};
   OraText buffer[51];
   ub2 length = 50;
-  CheckLob(OCILobFileGetName(Environment(), hOCIError, locator_, nullptr, nullptr, buffer, &length));
+  CheckLob(OCILobFileGetName(Environment(), OciClient().hOCIError, locator_, nullptr, nullptr, buffer, &length));
   return std::string(reinterpret_cast<const char*>(buffer), std::min<ub2>(length, 50));
 }
 

@@ -149,7 +149,7 @@ TOraObject::~TOraObject() {
   }
 }
 
-OCIError* TOraObject::Err() const { return hOCIError; }
+OCIError* TOraObject::Err() const { return OciClient().hOCIError; }
 
 void TOraObject::SetObjectType(TOraType* type) {
   if (type == GetOraType()) return;
@@ -499,7 +499,7 @@ void TOraObject::SetAttributeValue(std::string_view path, const void* source) {
       struct TFree {
         OCIEnv* env;
         OCIString*& s;
-        ~TFree() { OCIStringResize(env, hOCIError, 0, &s); }
+        ~TFree() { OCIStringResize(env, OciClient().hOCIError, 0, &s); }
       } free{env_, s};
       Check(OCIStringAssignText(env_, Err(), reinterpret_cast<const OraText*>(text), n, &s));
       SetAttribute(path, s, OCI_IND_NOTNULL);

@@ -53,14 +53,14 @@ std::uint16_t RoundToRef(std::uint32_t n) {
 template <class T>
 T ParamAttr(void* param, ub4 attribute) {
   T value{};
-  Check(OCIAttrGet(param, OCI_DTYPE_PARAM, &value, nullptr, attribute, hOCIError));
+  Check(OCIAttrGet(param, OCI_DTYPE_PARAM, &value, nullptr, attribute, OciClient().hOCIError));
   return value;
 }
 
 std::string ParamText(void* param, ub4 attribute) {
   OraText* p = nullptr;
   ub4 length = 0;
-  Check(OCIAttrGet(param, OCI_DTYPE_PARAM, &p, &length, attribute, hOCIError));
+  Check(OCIAttrGet(param, OCI_DTYPE_PARAM, &p, &length, attribute, OciClient().hOCIError));
   if (length > kMaxName) RaiseError("The client library described a name of " + std::to_string(length) + " bytes");
   return p && length ? std::string(reinterpret_cast<const char*>(p), length) : std::string();
 }
@@ -123,7 +123,7 @@ TOraType* TOraType::FindOrCreate(OCISvcCtx* svcCtx, const std::string& name) {
 
 void TOraType::Describe() {
   if (!svcCtx_) RaiseError(SSvcCtxNotDefined);
-  Check(OCIAttrGet(svcCtx_, OCI_HTYPE_SVCCTX, &env_, nullptr, OCI_ATTR_ENV, hOCIError));
+  Check(OCIAttrGet(svcCtx_, OCI_HTYPE_SVCCTX, &env_, nullptr, OCI_ATTR_ENV, OciClient().hOCIError));
   ClearAttributes();
   DataSize = 0;
   IndicatorSize = 2;
@@ -140,7 +140,7 @@ void TOraType::Describe() {
     describeName = "\"" + schema + "\".\"" + typeName + "\"";
   }
   auto text = [](const std::string& s) { return reinterpret_cast<const OraText*>(s.c_str()); };
-  Check(OCITypeByName(env_, hOCIError, svcCtx_, schema.empty() ? nullptr : text(schema),
+  Check(OCITypeByName(env_, OciClient().hOCIError, svcCtx_, schema.empty() ? nullptr : text(schema),
                       static_cast<ub4>(schema.size()), text(typeName), static_cast<ub4>(typeName.size()), nullptr, 0,
                       OCI_DURATION_SESSION, OCI_TYPEGET_HEADER, &tdo_));
   OCIDescribe* describe = nullptr;
@@ -149,20 +149,20 @@ void TOraType::Describe() {
     OCIDescribe* d;
     ~TDescribeGuard() { OCIHandleFree(d, OCI_HTYPE_DESCRIBE); }
   } guard{describe};
-  Check(OCIDescribeAny(svcCtx_, hOCIError, const_cast<char*>(describeName.c_str()),
+  Check(OCIDescribeAny(svcCtx_, OciClient().hOCIError, const_cast<char*>(describeName.c_str()),
                        static_cast<ub4>(describeName.size()), OCI_OTYPE_NAME, 0, OCI_PTYPE_TYPE, describe));
   void* param = nullptr;
-  Check(OCIAttrGet(describe, OCI_HTYPE_DESCRIBE, &param, nullptr, OCI_ATTR_PARAM, hOCIError));
+  Check(OCIAttrGet(describe, OCI_HTYPE_DESCRIBE, &param, nullptr, OCI_ATTR_PARAM, OciClient().hOCIError));
 
   TypeCode = ParamAttr<OCITypeCode>(param, OCI_ATTR_TYPECODE);
-  Final = (PossibleOCICallStyles & csOCI9) ? ParamAttr<ub1>(param, OCI_ATTR_IS_FINAL_TYPE) != 0 : true;
+  Final = (OciClient().PossibleOCICallStyles & csOCI9) ? ParamAttr<ub1>(param, OCI_ATTR_IS_FINAL_TYPE) != 0 : true;
   if (TypeCode == OCI_TYPECODE_OBJECT || TypeCode == OCI_TYPECODE_OPAQUE) {
     DataType = da::dtObject;
     const ub2 count = ParamAttr<ub2>(param, OCI_ATTR_NUM_TYPE_ATTRS);
     void* list = ParamAttr<void*>(param, OCI_ATTR_LIST_TYPE_ATTRS);
     for (ub4 i = 1; i <= count; ++i) {
       void* attribute = nullptr;
-      Check(OCIParamGet(list, OCI_DTYPE_PARAM, hOCIError, &attribute, i));
+      Check(OCIParamGet(list, OCI_DTYPE_PARAM, OciClient().hOCIError, &attribute, i));
       DescribeAttribute(attribute);
     }
   } else if (TypeCode == OCI_TYPECODE_NAMEDCOLLECTION) {
@@ -259,7 +259,7 @@ void TOraType::DescribeAttribute(void* param) {
     case SQLT_TIMESTAMP_LTZ:
     case SQLT_INTERVAL_YM:
     case SQLT_INTERVAL_DS:
-      if (!(PossibleOCICallStyles & csOCI9)) RaiseError(SDataTypeNotSupported);
+      if (!(OciClient().PossibleOCICallStyles & csOCI9)) RaiseError(SDataTypeNotSupported);
       a.DataType = oraType == SQLT_TIMESTAMP      ? dtTimeStamp
                    : oraType == SQLT_TIMESTAMP_TZ ? dtTimeStampTZ
                    : oraType == SQLT_TIMESTAMP_LTZ ? dtTimeStampLTZ

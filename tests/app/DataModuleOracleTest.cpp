@@ -55,7 +55,7 @@ class DataModuleOracleTest : public schtest::HostTest {
     ora::testing::FakeOciHome::Place(home->AddHome(0, "OraHome0") / "lib", "libclntsh.so.19.1",
                                      ora::testing::Variant::Class9);
     ora::OCIInit();
-    fake = FakeOciControl::Bind(ora::OCILibrary);
+    fake = FakeOciControl::Bind(ora::OciClient().OCILibrary);
     fake.reset();
     ASSERT_EQ(fake.exec("CREATE TABLE runs(who VARCHAR2(30), state VARCHAR2(30));"), 0);
     // SQLite refuses a commit outside a transaction; the server takes one at any time.

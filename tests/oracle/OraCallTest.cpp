@@ -46,17 +46,14 @@ sword ScriptedErrorGet(void*, ub4, OraText*, sb4* errcodep, OraText* bufp, ub4 b
 
 class GetOraErrorTest : public ::testing::Test {
  protected:
+  // A 19c client's call styles, with no library loaded: the table's error entry is the script.
   void SetUp() override {
-    savedStyle_ = OCICallStyle;
-    OCICallStyle = OCI80;
+    FreeOCI();
+    DecideCallStyles("19.3.0.0.0");
     OCIErrorGet = &ScriptedErrorGet;
     gScript = {};
   }
-  void TearDown() override {
-    OCIErrorGet = &detail::OCIErrorGet_NotLinked;
-    OCICallStyle = savedStyle_;
-  }
-  std::uint8_t savedStyle_ = 0;
+  void TearDown() override { FreeOCI(); }
 };
 
 struct ErrorCase {
@@ -109,7 +106,8 @@ TEST_F(GetOraErrorTest, CheckRaisesAllButSuccessWithInfo) {
 }
 
 TEST_F(GetOraErrorTest, NeedsTheHandleInterface) {
-  OCICallStyle = OCI73;
+  FreeOCI();
+  DecideCallStyles("7.3.4.0.0");
   std::string message;
   EXPECT_EQ(MessageOf([&] { GetOraError(OCI_ERROR, message); }), "Need Oracle 8 Call Interface");
 }
@@ -140,17 +138,15 @@ TEST(OraVersions, DecideCallStyles) {
       {"23.1", 4, csOCI7 | csOCI8 | csOCI81 | csOCI9},
   };
   for (const StyleCase& c : cases) {
-    OCICallStyle = 0;
+    FreeOCI();
     DecideCallStyles(c.version);
-    EXPECT_EQ(OCIVersion, c.version_code) << c.version;
-    EXPECT_EQ(PossibleOCICallStyles, c.bits) << c.version;
-    EXPECT_EQ(OCICallStyle, c.version_code == 1 ? OCI73 : OCI80) << c.version;
+    EXPECT_EQ(OciClient().OCIVersion, c.version_code) << c.version;
+    EXPECT_EQ(OciClient().PossibleOCICallStyles, c.bits) << c.version;
+    EXPECT_EQ(OciClient().OCICallStyle, c.version_code == 1 ? OCI73 : OCI80) << c.version;
   }
   EXPECT_EQ(MessageOf([] { DecideCallStyles("7.2.1"); }), "OCI version 7.2.1 is not supported");
   EXPECT_EQ(MessageOf([] { DecideCallStyles("6"); }), "OCI version 6 is not supported");
-  OCICallStyle = 0;
-  OCIVersion = 0;
-  PossibleOCICallStyles = 0;
+  FreeOCI();
 }
 
 TEST(OraVersions, FileVersionFollowsLinks) {
@@ -170,11 +166,11 @@ class DetectOCITest : public ::testing::Test {
  protected:
   void SetUp() override {
     FreeOCI();
-    OracleHome = ohDefault;
+    SetOracleHome(ohDefault);
   }
   void TearDown() override {
     FreeOCI();
-    OracleHome = ohDefault;
+    SetOracleHome(ohDefault);
     ::unsetenv(kOCIDllEnvVar);
   }
   static void Touch(const fs::path& p) {
@@ -197,8 +193,8 @@ TEST_P(HomeSearch, ChoosesTheLibrary) {
   for (const char* f : GetParam().files) Touch(home / f);
   DetectOCI();
   const std::string chosen = GetParam().chosen;
-  EXPECT_EQ(OCIDLL, chosen.empty() ? std::string(kDefaultOCIDll) : (home / chosen).string());
-  EXPECT_EQ(OracleHomePath, home.string());
+  EXPECT_EQ(OciClient().OCIDLL, chosen.empty() ? std::string(kDefaultOCIDll) : (home / chosen).string());
+  EXPECT_EQ(OciClient().OracleHomePath, home.string());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -217,10 +213,10 @@ TEST_F(DetectOCITest, VersionFromTheFileName) {
   const fs::path home = scratch_.AddHome(0, "OraHome0");
   Touch(home / "lib/libclntsh.so.8.1");
   DetectOCI();
-  EXPECT_EQ(OCIClientVersion, "8.1");
-  EXPECT_EQ(OCIVersion, 3);
-  EXPECT_EQ(OCICallStyle, OCI80);
-  EXPECT_EQ(PossibleOCICallStyles, csOCI7 | csOCI8 | csOCI81);
+  EXPECT_EQ(OciClient().OCIClientVersion, "8.1");
+  EXPECT_EQ(OciClient().OCIVersion, 3);
+  EXPECT_EQ(OciClient().OCICallStyle, OCI80);
+  EXPECT_EQ(OciClient().PossibleOCICallStyles, csOCI7 | csOCI8 | csOCI81);
 }
 
 TEST_F(DetectOCITest, DefaultHomeByNameInAnyCase) {
@@ -229,19 +225,19 @@ TEST_F(DetectOCITest, DefaultHomeByNameInAnyCase) {
   Touch(second / "lib/libclntsh.so.19.1");
   scratch_.SetAllHomesValue("DEFAULT_HOME", "SECOND");
   DetectOCI();
-  EXPECT_EQ(OracleHomeCount, 2);
-  EXPECT_EQ(DefaultOracleHome, 1);
-  EXPECT_EQ(OCIDLL, (second / "lib/libclntsh.so.19.1").string());
+  EXPECT_EQ(OciClient().OracleHomeCount, 2);
+  EXPECT_EQ(OciClient().DefaultOracleHome, 1);
+  EXPECT_EQ(OciClient().OCIDLL, (second / "lib/libclntsh.so.19.1").string());
 }
 
 TEST_F(DetectOCITest, SlotsKeepTheirIndex) {
   const fs::path home = scratch_.AddHome(2, "Third");
   Touch(home / "libclntsh.so");
-  OracleHome = ohHome2;
+  SetOracleHome(ohHome2);
   DetectOCI();
-  EXPECT_EQ(OracleHomeCount, 1);
-  EXPECT_EQ(OracleHomes[2].Path, home.string());
-  EXPECT_EQ(OCIDLL, (home / "libclntsh.so").string());
+  EXPECT_EQ(OciClient().OracleHomeCount, 1);
+  EXPECT_EQ(OciClient().OracleHomes[2].Path, home.string());
+  EXPECT_EQ(OciClient().OCIDLL, (home / "libclntsh.so").string());
 }
 
 TEST_F(DetectOCITest, OracleHomeValueWhenNoDefaultHome) {
@@ -249,8 +245,8 @@ TEST_F(DetectOCITest, OracleHomeValueWhenNoDefaultHome) {
   Touch(home / "lib/libclntsh.so.12.2");
   scratch_.SetOracleValue("ORACLE_HOME", home.string() + "/");
   DetectOCI();
-  EXPECT_EQ(OracleHomePath, home.string());
-  EXPECT_EQ(OCIDLL, (home / "lib/libclntsh.so.12.2").string());
+  EXPECT_EQ(OciClient().OracleHomePath, home.string());
+  EXPECT_EQ(OciClient().OCIDLL, (home / "lib/libclntsh.so.12.2").string());
 }
 
 TEST_F(DetectOCITest, ExplicitChoicesComeFirst) {
@@ -258,52 +254,52 @@ TEST_F(DetectOCITest, ExplicitChoicesComeFirst) {
   Touch(home / "lib/libclntsh.so.19.1");
   scratch_.SetOracleValue("OCIDLL", "  /opt/from-settings/lib/libclntsh.so.12.1 ");
   DetectOCI();
-  EXPECT_EQ(OCIDLL, "/opt/from-settings/lib/libclntsh.so.12.1");
-  EXPECT_EQ(OracleHomePath, "/opt/from-settings");
+  EXPECT_EQ(OciClient().OCIDLL, "/opt/from-settings/lib/libclntsh.so.12.1");
+  EXPECT_EQ(OciClient().OracleHomePath, "/opt/from-settings");
   FreeOCI();
 
   ::setenv(kOCIDllEnvVar, "/opt/from-env/libclntsh.so", 1);
   DetectOCI();
-  EXPECT_EQ(OCIDLL, "/opt/from-env/libclntsh.so");
-  EXPECT_EQ(OracleHomePath, "/opt/from-env");
+  EXPECT_EQ(OciClient().OCIDLL, "/opt/from-env/libclntsh.so");
+  EXPECT_EQ(OciClient().OracleHomePath, "/opt/from-env");
   FreeOCI();
 
-  OCIDLL = "/opt/program/lib/libclntsh.so";
+  SetOCIDLL("/opt/program/lib/libclntsh.so");
   DetectOCI();
-  EXPECT_EQ(OCIDLL, "/opt/program/lib/libclntsh.so");
+  EXPECT_EQ(OciClient().OCIDLL, "/opt/program/lib/libclntsh.so");
 }
 
 TEST_F(DetectOCITest, AnExplicitHomeWithoutLibraryIsAnError) {
   EXPECT_EQ(MessageOf([] {
-              OracleHome = ohHome3;
+              SetOracleHome(ohHome3);
               DetectOCI();
             }),
             "Cannot find OCI DLL: in Home3");
-  EXPECT_EQ(OCIDLL, "");
+  EXPECT_EQ(OciClient().OCIDLL, "");
   const fs::path home = scratch_.AddHome(1, "Empty");
-  OracleHome = ohHome1;
+  SetOracleHome(ohHome1);
   EXPECT_EQ(MessageOf([] { DetectOCI(); }), "Cannot find OCI DLL: " + home.string() + "/lib/libclntsh.so*");
-  EXPECT_EQ(OCIDLL, "");
+  EXPECT_EQ(OciClient().OCIDLL, "");
 }
 
 TEST_F(DetectOCITest, OracleLiteFromTheSettings) {
   scratch_.SetOracleValue("OLITE", "YES, 4.0");
   DetectOCI();
-  EXPECT_TRUE(OracleLite);
+  EXPECT_TRUE(OciClient().OracleLite);
   FreeOCI();
   scratch_.SetOracleValue("OLITE", "yes");
   DetectOCI();
-  EXPECT_FALSE(OracleLite);
+  EXPECT_FALSE(OciClient().OracleLite);
 }
 
 TEST_F(DetectOCITest, AFileThatIsNoLibraryCannotLoad) {
   const fs::path fake = scratch_.Root() / "lib/libclntsh.so.19.1";
   Touch(fake);
-  OCIDLL = fake.string();
+  SetOCIDLL(fake.string());
   const std::string message = MessageOf([] { LoadOCI(); });
   EXPECT_EQ(message.substr(0, message.find('\n')), "Cannot load OCI DLL: " + fake.string());
   EXPECT_NE(message.find('\n'), std::string::npos) << "the loader's reason follows on a second line";
-  EXPECT_EQ(OCIDLL, "");
+  EXPECT_EQ(OciClient().OCIDLL, "");
   EXPECT_FALSE(OCILoaded());
 }
 
@@ -335,7 +331,7 @@ TEST_F(DetectOCITest, ALibraryThatIsNoClientLibraryIsRefusedByItsFirstMissingCal
     }
     EXPECT_EQ(MessageOf([] { OCIInit(); }), c.shown + " is not an Oracle client library (it has no OCIHandleAlloc)");
     EXPECT_FALSE(OCILoaded());
-    EXPECT_EQ(OCIDLL, "");
+    EXPECT_EQ(OciClient().OCIDLL, "");
   }
   ::dlclose(z);
 }
@@ -353,7 +349,7 @@ TEST_F(DetectOCITest, WithoutAnyClientTheMessageSaysWhatWasSearched) {
   EXPECT_NE(empty.find("the Oracle home " + home.string() + " (no lib/libclntsh.so*)"), std::string::npos) << empty;
 
   // A library named by the user is the user's: no search to report.
-  OCIDLL = (scratch_.Root() / "missing/libclntsh.so").string();
+  SetOCIDLL((scratch_.Root() / "missing/libclntsh.so").string());
   const std::string named = MessageOf([] { LoadOCI(); });
   EXPECT_EQ(named.find("Searched:"), std::string::npos) << named;
 }
@@ -377,11 +373,11 @@ class LoadOCITest : public DetectOCITest {
 
 TEST_F(LoadOCITest, An81ClassClientBindsNoNineEntries) {
   Load(Variant::Class81, "libclntsh.so.8.1");
-  EXPECT_EQ(OCIClientVersion, "8.1");
-  EXPECT_EQ(PossibleOCICallStyles, csOCI7 | csOCI8 | csOCI81);
-  EXPECT_TRUE(OCIInited);
-  EXPECT_NE(hOCIEnv, nullptr);
-  EXPECT_NE(hOCIError, nullptr);
+  EXPECT_EQ(OciClient().OCIClientVersion, "8.1");
+  EXPECT_EQ(OciClient().PossibleOCICallStyles, csOCI7 | csOCI8 | csOCI81);
+  EXPECT_TRUE(OciClient().OCIInited);
+  EXPECT_NE(OciClient().hOCIEnv, nullptr);
+  EXPECT_NE(OciClient().hOCIError, nullptr);
   EXPECT_TRUE(ORA_OCI_LINKED(OCIEnvCreate));
   EXPECT_FALSE(ORA_OCI_LINKED(OCIRowidToChar));
   EXPECT_EQ(MessageOf([] { OCIRowidToChar(nullptr, nullptr, nullptr, nullptr); }), "OCI function is not linked");
@@ -390,8 +386,8 @@ TEST_F(LoadOCITest, An81ClassClientBindsNoNineEntries) {
 
 TEST_F(LoadOCITest, TheLibrarysOwnVersionWins) {
   Load(Variant::Class9, "libclntsh.so.12.1");
-  EXPECT_EQ(OCIClientVersion, "19.3.0.0.0");
-  EXPECT_EQ(OCIVersion, 4);
+  EXPECT_EQ(OciClient().OCIClientVersion, "19.3.0.0.0");
+  EXPECT_EQ(OciClient().OCIVersion, 4);
   EXPECT_TRUE(ORA_OCI_LINKED(OCIRowidToChar));
   // A 9-class client without the old interface: its entries stay stubs, and OCIInit did not
   // call opinit.
@@ -401,7 +397,7 @@ TEST_F(LoadOCITest, TheLibrarysOwnVersionWins) {
 
 TEST_F(LoadOCITest, InitCreatesTheEnvironmentOnce) {
   Load(Variant::WithOldInterface, "libclntsh.so.19.1");
-  auto fake = FakeOciControl::Bind(OCILibrary);
+  auto fake = FakeOciControl::Bind(OciClient().OCILibrary);
   const auto lines = fake.Lines();
   EXPECT_EQ(testing::CallsOf(fake, {"OCIEnvCreate", "OCIHandleAlloc", "opinit"}),
             (std::vector<std::string>{"OCIEnvCreate mode=3", "OCIHandleAlloc type=2 (error)", "opinit mode=0"}));
@@ -422,9 +418,9 @@ TEST_F(LoadOCITest, FreeOCILeavesNoEntryBound) {
 #undef COUNT_LINKED
   EXPECT_EQ(linked, 0);
   EXPECT_FALSE(OCILoaded());
-  EXPECT_FALSE(OCIInited);
-  EXPECT_EQ(OCIDLL, "");
-  EXPECT_EQ(PossibleOCICallStyles, 0);
+  EXPECT_FALSE(OciClient().OCIInited);
+  EXPECT_EQ(OciClient().OCIDLL, "");
+  EXPECT_EQ(OciClient().PossibleOCICallStyles, 0);
   EXPECT_EQ(MessageOf([] { OCIHandleFree(nullptr, 0); }), "OCI function is not linked");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "dataaccess/DAErrors.h"
 #include "foundation/text/DateTime.h"
@@ -13,6 +14,7 @@
 #include "platform/HeadlessMainThread.h"
 #include "tests/support/FakeOciHome.h"
 #include "tests/support/RunLoop.h"
+#include "tests/support/WaitUntil.h"
 
 namespace ora {
 namespace {
@@ -99,6 +101,21 @@ TEST(OraCommandParams, ParamCheckOff) {
 }
 
 // Executes statements with binds in the call style of the test's parameter.
+// The command lock is given back by the stretch that took it, whatever NonBlocking becomes while
+// it is held (a property set while a background run holds it): otherwise the lock would stay with
+// a thread that has left it, and the next background step would wait for it for ever.
+TEST(OraCommandLock, IsGivenBackWhateverNonBlockingBecomesMeanwhile) {
+  TOCICommand command;
+  command.NonBlocking = true;
+  {
+    TCommandLock lock(command);
+    command.SetProp(prNonBlocking, Variant(false));
+  }
+  command.NonBlocking = true;
+  std::thread other([&] { TCommandLock lock(command); });
+  testsupport::JoinWithin(other, "another thread to take the command lock");
+}
+
 class OraCommandTest : public testing::OraSessionTest, public ::testing::WithParamInterface<std::uint8_t> {
  protected:
   void SetUp() override {

@@ -334,6 +334,62 @@ TEST_F(OraConnectionTest, BreakStopsACallInProgress) {
   EXPECT_EQ(CallsOf(fake_, {"OCIBreak"}), (Lines{"OCIBreak"}));
 }
 
+// A break the library refuses reports its own error, read from the handles it broke through,
+// while the connection's thread logs off: never another call's error, never one read from a
+// handle given back meanwhile.
+TEST_F(OraConnectionTest, ARefusedBreakReportsItsOwnErrorWhileTheSessionGoes) {
+  Reload(testing::Variant::WithOldInterface);
+  const struct {
+    std::uint8_t style;
+    const char* breakCall;
+  } styles[] = {{OCI80, "OCIBreak"}, {OCI73, "obreak"}};
+  for (const auto& k : styles) {
+    SCOPED_TRACE(k.breakCall);
+    TOCIConnection c;
+    Logon(c);
+    c.SetCallStyle(k.style);
+    fake_.fail(k.breakCall, 0, 1089, "immediate shutdown in progress");
+    std::atomic<bool> done{false}, breaking{false};
+    std::atomic<int> refused{0}, wrong{0};
+    std::thread breaker([&] {
+      while (!done) {
+        if (!breaking) {
+          std::this_thread::yield();
+          continue;
+        }
+        try {
+          c.BreakExec();
+        } catch (const EOraError& e) {
+          ++refused;
+          if (e.ErrorCode() != 1089) ++wrong;
+        }
+      }
+    });
+    // A break still under way when the next connect starts ends that connect: it is tried again.
+    auto connect = [&] {
+      try {
+        c.Connect("");
+        return true;
+      } catch (const EOraError& e) {
+        EXPECT_EQ(e.ErrorCode(), 1013);
+        return false;
+      }
+    };
+    for (int i = 0; i < 50 && !HasFailure(); ++i) {
+      if (!testsupport::WaitUntil(connect, "a connect no break ended")) break;
+      const int before = refused;
+      breaking = true;
+      testsupport::WaitUntil([&] { return refused > before; }, "a break the library refused");
+      c.Disconnect();
+      breaking = false;
+    }
+    done = true;
+    testsupport::JoinWithin(breaker, "the breaking thread");
+    EXPECT_EQ(wrong, 0);
+    fake_.fail(k.breakCall, 0, 0, "");
+  }
+}
+
 TEST_F(OraConnectionTest, TwoThreadsNeverSeeEachOthersErrors) {
   TOCIConnection c;
   Logon(c);

@@ -672,8 +672,8 @@ TEST_F(LongColumnTest, NullLongsLandOnTheirOwnRowsWhateverTheClientVersion) {
     const std::filesystem::path home = home_->AddHome(0, "OraHome0");
     testing::FakeOciHome::Place(home / "lib", std::string("libclntsh.so.") + version, testing::Variant::Class81);
     OCIInit();
-    ASSERT_EQ(OCIClientVersion, version);
-    fake_ = FakeOciControl::Bind(OCILibrary);
+    ASSERT_EQ(OciClient().OCIClientVersion, version);
+    fake_ = FakeOciControl::Bind(OciClient().OCILibrary);
     fake_.reset();
     fake_.set("define_indicator_step", steps ? "1" : "0");
     Connect();

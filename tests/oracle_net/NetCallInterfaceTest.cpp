@@ -54,11 +54,11 @@ class NetCallInterfaceTest : public ::testing::Test {
     return *connection_;
   }
   OCISvcCtx* Svc() { return connection_->GetSvcCtx(); }
-  OCIError* Err() { return o::hOCIError; }
+  OCIError* Err() { return o::OciClient().hOCIError; }
 
   OCIStmt* Prepared(const std::string& sql) {
     void* statement = nullptr;
-    EXPECT_EQ(o::OCIHandleAlloc(o::hOCIEnv, &statement, o::OCI_HTYPE_STMT, 0, nullptr), o::OCI_SUCCESS);
+    EXPECT_EQ(o::OCIHandleAlloc(o::OciClient().hOCIEnv, &statement, o::OCI_HTYPE_STMT, 0, nullptr), o::OCI_SUCCESS);
     EXPECT_EQ(o::OCIStmtPrepare(static_cast<OCIStmt*>(statement), Err(), reinterpret_cast<const OraText*>(sql.c_str()),
                                 ub4(sql.size()), o::OCI_NTV_SYNTAX, o::OCI_DEFAULT),
               o::OCI_SUCCESS);
@@ -75,7 +75,7 @@ class NetCallInterfaceTest : public ::testing::Test {
   // The locator of a row of the fake's lobs table, in a descriptor of its own.
   OCILobLocator* LobOf(int id) {
     void* locator = nullptr;
-    EXPECT_EQ(o::OCIDescriptorAlloc(o::hOCIEnv, &locator, o::OCI_DTYPE_LOB, 0, nullptr), o::OCI_SUCCESS);
+    EXPECT_EQ(o::OCIDescriptorAlloc(o::OciClient().hOCIEnv, &locator, o::OCI_DTYPE_LOB, 0, nullptr), o::OCI_SUCCESS);
     OCIStmt* s = Prepared("begin select doc into :doc from lobs where id = :id; end;");
     sb4 key = id;
     EXPECT_EQ(BindName(s, ":doc", &locator, sb4(sizeof locator), o::SQLT_CLOB), o::OCI_SUCCESS);
@@ -97,12 +97,12 @@ class NetCallInterfaceTest : public ::testing::Test {
 
 TEST_F(NetCallInterfaceTest, InitNetPointsTheTableAtTheNetworkClient) {
   EXPECT_TRUE(o::NetInited());
-  EXPECT_EQ(o::OCIVersion, 3);
-  EXPECT_EQ(o::OCICallStyle, o::OCI80);
-  EXPECT_EQ(o::PossibleOCICallStyles, o::csOCI8);
-  EXPECT_TRUE(o::OCIInited);
-  EXPECT_EQ(o::hOCIEnv, nullptr);
-  EXPECT_NE(o::hOCIError, nullptr);
+  EXPECT_EQ(o::OciClient().OCIVersion, 3);
+  EXPECT_EQ(o::OciClient().OCICallStyle, o::OCI80);
+  EXPECT_EQ(o::OciClient().PossibleOCICallStyles, o::csOCI8);
+  EXPECT_TRUE(o::OciClient().OCIInited);
+  EXPECT_EQ(o::OciClient().hOCIEnv, nullptr);
+  EXPECT_NE(o::OciClient().hOCIError, nullptr);
 
   OCIEnv* env = reinterpret_cast<OCIEnv*>(&indicator_);
   EXPECT_EQ(o::OCIEnvCreate(&env, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr), o::OCI_SUCCESS);
@@ -123,9 +123,9 @@ TEST_F(NetCallInterfaceTest, InitNetPointsTheTableAtTheNetworkClient) {
   o::FreeOCI();
   o::FinishNet();
   EXPECT_FALSE(o::NetInited());
-  EXPECT_FALSE(o::OCIInited);
-  EXPECT_EQ(o::OCIVersion, 0);
-  EXPECT_EQ(o::PossibleOCICallStyles, 0);
+  EXPECT_FALSE(o::OciClient().OCIInited);
+  EXPECT_EQ(o::OciClient().OCIVersion, 0);
+  EXPECT_EQ(o::OciClient().PossibleOCICallStyles, 0);
   EXPECT_EQ(MessageOf([&] { o::OCIHandleAlloc(nullptr, &handle, o::OCI_HTYPE_ERROR, 0, nullptr); }),
             "OCI function is not linked");
 }
@@ -142,18 +142,19 @@ TEST_F(NetCallInterfaceTest, ThePasswordIsWipedOnceTheLogonIsOver) {
 }
 
 TEST_F(NetCallInterfaceTest, ErrorTextsEndInsideTheCallersBuffer) {
-  auto* error = o::NetHandleAs<o::TNetErrorHandle>(o::hOCIError);
+  auto* error = o::NetHandleAs<o::TNetErrorHandle>(o::OciClient().hOCIError);
   ASSERT_NE(error, nullptr);
   sb4 code = 7;
   char buffer[64];
-  EXPECT_EQ(o::OCIErrorGet(o::hOCIError, 1, nullptr, &code, reinterpret_cast<OraText*>(buffer), 64, o::OCI_HTYPE_ERROR),
+  EXPECT_EQ(o::OCIErrorGet(o::OciClient().hOCIError, 1, nullptr, &code, reinterpret_cast<OraText*>(buffer), 64,
+                           o::OCI_HTYPE_ERROR),
             o::OCI_NO_DATA);
   EXPECT_EQ(code, 0);
 
   error->Error = {1017, "ORA-01017: invalid username/password; logon denied"};
   for (ub4 size : {1u, 2u, 10u, 51u, 52u, 63u}) {
     std::memset(buffer, 'x', sizeof buffer);
-    EXPECT_EQ(o::OCIErrorGet(o::hOCIError, 1, nullptr, &code, reinterpret_cast<OraText*>(buffer), size,
+    EXPECT_EQ(o::OCIErrorGet(o::OciClient().hOCIError, 1, nullptr, &code, reinterpret_cast<OraText*>(buffer), size,
                              o::OCI_HTYPE_ERROR),
               o::OCI_SUCCESS);
     EXPECT_EQ(code, 1017);
@@ -164,11 +165,12 @@ TEST_F(NetCallInterfaceTest, ErrorTextsEndInsideTheCallersBuffer) {
       EXPECT_EQ(buffer[size], 'x') << "nothing past the buffer";
     }
   }
-  EXPECT_EQ(o::OCIErrorGet(o::hOCIError, 1, nullptr, &code, reinterpret_cast<OraText*>(buffer), 64, o::OCI_HTYPE_SVCCTX),
+  EXPECT_EQ(o::OCIErrorGet(o::OciClient().hOCIError, 1, nullptr, &code, reinterpret_cast<OraText*>(buffer), 64,
+                           o::OCI_HTYPE_SVCCTX),
             o::OCI_INVALID_HANDLE);
   // A transport failure keeps its negative code; the layer reports its absolute value.
   error->Error = {-12571, "ORA-12571"};
-  EXPECT_EQ(ErrorOf(o::OCI_ERROR, o::hOCIError), "12571 ORA-12571");
+  EXPECT_EQ(ErrorOf(o::OCI_ERROR, o::OciClient().hOCIError), "12571 ORA-12571");
 }
 
 TEST_F(NetCallInterfaceTest, ServerVersionSaysOracle7Or8AndTheStringSizeFollows) {
@@ -288,10 +290,10 @@ TEST_F(NetCallInterfaceTest, LobsMoveThroughDbmsLobBlocksInChunks) {
   Connect(db);
   OCILobLocator* lob = LobOf(1);
   boolean init = 0;
-  EXPECT_EQ(o::OCILobLocatorIsInit(o::hOCIEnv, Err(), lob, &init), o::OCI_SUCCESS);
+  EXPECT_EQ(o::OCILobLocatorIsInit(o::OciClient().hOCIEnv, Err(), lob, &init), o::OCI_SUCCESS);
   EXPECT_TRUE(init);
   ub1 form = 77;
-  EXPECT_EQ(o::OCILobCharSetForm(o::hOCIEnv, Err(), lob, &form), o::OCI_SUCCESS_WITH_INFO);
+  EXPECT_EQ(o::OCILobCharSetForm(o::OciClient().hOCIEnv, Err(), lob, &form), o::OCI_SUCCESS_WITH_INFO);
   EXPECT_EQ(form, 77) << "nothing written";
 
   ub4 length = 0;
@@ -329,7 +331,7 @@ TEST_F(NetCallInterfaceTest, LobsMoveThroughDbmsLobBlocksInChunks) {
 
   // A locator the server never gave fails as the server says, through the caller's check.
   void* stranger = nullptr;
-  o::OCIDescriptorAlloc(o::hOCIEnv, &stranger, o::OCI_DTYPE_LOB, 0, nullptr);
+  o::OCIDescriptorAlloc(o::OciClient().hOCIEnv, &stranger, o::OCI_DTYPE_LOB, 0, nullptr);
   EXPECT_EQ(MessageOf([&] { o::OCILobGetLength(Svc(), Err(), static_cast<OCILobLocator*>(stranger), &length); }),
             "ORA-22275: invalid LOB locator specified");
   o::OCIDescriptorFree(stranger, o::OCI_DTYPE_LOB);

@@ -36,12 +36,12 @@ class TStandInBackend : public TScenarioBackend {
  public:
   void SetUp() override {
     FreeOCI();
-    OracleHome = ohDefault;
+    SetOracleHome(ohDefault);
     home_ = std::make_unique<testing::FakeOciHome>();
     const fs::path home = home_->AddHome(0, "OraHome0");
     testing::FakeOciHome::Place(home / "lib", "libclntsh.so.19.1", testing::Variant::Class9);
     OCIInit();
-    fake_ = FakeOciControl::Bind(OCILibrary);
+    fake_ = FakeOciControl::Bind(OciClient().OCILibrary);
     fake_.reset();
     ASSERT_EQ(fake_.exec("CREATE TABLE longs(id NUMBER(10), body VARCHAR2(4000));"), 0);
     // The stand-in keeps a LOB's id in the column; SQLite would make it text in a column

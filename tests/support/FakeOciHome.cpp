@@ -100,7 +100,7 @@ void FakeOciTest::AddFileDirectory(const std::string& name,
 
 void FakeOciTest::Reload(Variant variant, const std::string& fileName) {
   FreeOCI();
-  OracleHome = ohDefault;
+  SetOracleHome(ohDefault);
   home_.reset();
   home_ = std::make_unique<FakeOciHome>();
   fs::path home = home_->AddHome(0, "OraHome0");
@@ -109,7 +109,7 @@ void FakeOciTest::Reload(Variant variant, const std::string& fileName) {
       !fileName.empty() ? fileName : variant == Variant::Class81 ? "libclntsh.so.8.1" : "libclntsh.so.19.1";
   FakeOciHome::Place(home / "lib", name, variant);
   OCIInit();
-  fake_ = FakeOciControl::Bind(OCILibrary);
+  fake_ = FakeOciControl::Bind(OciClient().OCILibrary);
   fake_.reset();
 }
 
