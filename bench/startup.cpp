@@ -34,68 +34,19 @@
 #include <vector>
 
 #include "app/gui/FirstShowReport.h"
+#include "bench/LaunchedProgram.h"
 
 namespace {
 
+using bench::ChildEnvironment;
+using bench::kReportFd;
+using bench::Median;
+using bench::ScratchHome;
+using bench::Spawn;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-constexpr int kReportFd = 3;  // the descriptor the launched program writes its line to
 constexpr int kShowTimeoutMs = 20000;
-
-// A home of its own for the run, removed at its end.
-struct ScratchHome {
-  ScratchHome() {
-    char pattern[] = "/tmp/orascheme-startup-XXXXXX";
-    if (const char* made = ::mkdtemp(pattern)) dir = made;
-    for (const char* sub : {"/config", "/data", "/cache", "/run"}) fs::create_directories(dir + sub);
-    fs::permissions(dir + "/run", fs::perms::owner_all, fs::perm_options::replace);
-  }
-  ~ScratchHome() {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-  std::string dir;
-};
-
-// The launched program's environment: the home above, the display given, the report hook.
-std::vector<std::string> ChildEnvironment(const ScratchHome& home, const std::string& display) {
-  std::vector<std::string> env = {
-      "HOME=" + home.dir,
-      "XDG_CONFIG_HOME=" + home.dir + "/config",
-      "XDG_DATA_HOME=" + home.dir + "/data",
-      "XDG_CACHE_HOME=" + home.dir + "/cache",
-      "XDG_RUNTIME_DIR=" + home.dir + "/run",
-      std::string(sch::FirstShowReport::kVariable) + "=" + std::to_string(kReportFd),
-  };
-  if (display.empty()) env.push_back("QT_QPA_PLATFORM=offscreen");
-  else env.push_back("DISPLAY=" + display), env.push_back("QT_QPA_PLATFORM=xcb");
-  for (const char* keep : {"PATH", "LANG", "LC_ALL"})
-    if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
-  return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (std::string& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
-
-// Starts argv with env, its standard files on /dev/null and `reportWrite` as descriptor
-// kReportFd; the child dies with this process.
-pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, int reportWrite) {
-  std::vector<char*> args = Pointers(argv);
-  std::vector<char*> envp = Pointers(env);
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  const int null = ::open("/dev/null", O_RDWR);
-  ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
-  if (::dup2(reportWrite, kReportFd) < 0) ::_exit(127);
-  ::execve(args[0], args.data(), envp.data());
-  ::_exit(127);
-}
 
 double CpuTicks(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -177,11 +128,6 @@ std::optional<Launch> StartOnce(const std::string& exe, const std::vector<std::s
   ::waitpid(pid, nullptr, 0);
   if (!shown) return std::nullopt;
   return out;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // An X server of the run's own on a free display; empty when Xvfb is not installed.

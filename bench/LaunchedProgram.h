@@ -1,0 +1,84 @@
+#pragma once
+// Launching the program (or a peer) from a benchmark: a home of the run's own, the environment
+// that points the program at it, a start with the standard files on /dev/null and a report pipe
+// as descriptor kReportFd, and the median of what was measured. The launched process dies with
+// the benchmark.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/gui/FirstShowReport.h"
+
+namespace bench {
+
+constexpr int kReportFd = 3;  // the descriptor the launched program writes its line to
+
+// A home of its own for the run, removed at its end.
+struct ScratchHome {
+  ScratchHome() {
+    char pattern[] = "/tmp/orascheme-bench-XXXXXX";
+    if (const char* made = ::mkdtemp(pattern)) dir = made;
+    namespace fs = std::filesystem;
+    for (const char* sub : {"/config", "/data", "/cache", "/run"}) fs::create_directories(dir + sub);
+    fs::permissions(dir + "/run", fs::perms::owner_all, fs::perm_options::replace);
+  }
+  ~ScratchHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+  std::string dir;
+};
+
+// The launched program's environment: the home above, the display given, the report hook.
+inline std::vector<std::string> ChildEnvironment(const ScratchHome& home, const std::string& display) {
+  std::vector<std::string> env = {
+      "HOME=" + home.dir,
+      "XDG_CONFIG_HOME=" + home.dir + "/config",
+      "XDG_DATA_HOME=" + home.dir + "/data",
+      "XDG_CACHE_HOME=" + home.dir + "/cache",
+      "XDG_RUNTIME_DIR=" + home.dir + "/run",
+      std::string(sch::FirstShowReport::kVariable) + "=" + std::to_string(kReportFd),
+  };
+  if (display.empty()) env.push_back("QT_QPA_PLATFORM=offscreen");
+  else env.push_back("DISPLAY=" + display), env.push_back("QT_QPA_PLATFORM=xcb");
+  for (const char* keep : {"PATH", "LANG", "LC_ALL"})
+    if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
+  return env;
+}
+
+inline std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (std::string& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Starts argv with env, its standard files on /dev/null and `reportWrite` as descriptor
+// kReportFd; the child dies with this process.
+inline pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, int reportWrite) {
+  std::vector<char*> args = Pointers(argv);
+  std::vector<char*> envp = Pointers(env);
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const int null = ::open("/dev/null", O_RDWR);
+  ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
+  if (::dup2(reportWrite, kReportFd) < 0) ::_exit(127);
+  ::execve(args[0], args.data(), envp.data());
+  ::_exit(127);
+}
+
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+}  // namespace bench
