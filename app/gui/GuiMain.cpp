@@ -14,6 +14,7 @@
 #include "app/gui/FirstShowReport.h"
 #include "app/gui/FontWarmUp.h"
 #include "app/gui/PlanMain.h"
+#include "app/gui/ProgramEnd.h"
 #include "app/gui/QtDialogs.h"
 #include "app/gui/QtMainThread.h"
 #include "app/gui/QtSchemeEditor.h"
@@ -21,7 +22,6 @@
 #include "foundation/files/ProgramFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/MainThread.h"
-#include "platform/TerminationSignals.h"
 #include "resources/EmbeddedSkin.h"
 #include "skin/qt/QtSkinning.h"
 #include "widgets/OlvTraybar.h"
@@ -56,18 +56,9 @@ int RunMainWindow(int argc, char** argv) {
   int rc = 0;
   {
     // SIGTERM, SIGINT and SIGHUP close the program as closing the window does: runs end with
-    // 101, their records are saved. Handled from here on, also while a box waits for a click
-    // (its loop runs the handler): every box ends and no new one opens, for a service stop or a
-    // logout has nobody to click it. One asked before the loop runs is acted on instead of it.
-    TSchMainForm* closing = nullptr;
-    bool closeAsked = false;
-    plat::TerminationSignals closeSignals(mainThread, [&closing, &closeAsked, &dialogs](int) {
-      closeAsked = true;
-      dialogs.Refuse();
-      QtDialogs::EndModalBoxes();
-      if (closing) closing->CloseBySignal();
-      QApplication::quit();
-    });
+    // 101, their records are saved. Handled from here on, in every state (ProgramEnd.h); one
+    // asked before the loop runs is acted on instead of it.
+    ProgramEnd end(dialogs);
     // The data module: scripts around runs, the character set on a run's start, the Oracle tools.
     // What the Oracle layer warns about while a call goes on is shown here, as a warning box.
     auto session = std::make_shared<TDMSession>(TOraDMLink::Factory(
@@ -81,16 +72,16 @@ int RunMainWindow(int argc, char** argv) {
     if (window.FileInUse()) {
       // The file is another program's: end without touching it.
       rc = 1;
-    } else if (closeAsked) {
+    } else if (end.CloseAsked()) {
       window.CloseBySignal();
     } else {
-      closing = &window;
+      end.Watch(&window);
       editor.SetParentWindow(&window);
       if (skinning) skinning->PrepareForm(&window);
       FirstShowReport::Watch(&window);
       if (!window.TrayBar() || window.TrayBar()->Loaded()) window.show();
       rc = QApplication::exec();
-      closing = nullptr;
+      end.Watch(nullptr);
     }
     // Closing has shut the schemes down; a window ended some other way is shut down by its
     // destructor, at the end of this block.

@@ -896,6 +896,7 @@ void TSchMainForm::closeEvent(QCloseEvent* event) {
     if (!host_->LastSaveError().empty()) olv::ErrorBox("Error", host_->LastSaveError());
   }
   event->accept();
+  if (OnClosed) OnClosed();
 }
 
 }  // namespace sch

@@ -107,6 +107,9 @@ class TSchMainForm : public QMainWindow, public olv::THintForm {
   // A close asked by a signal: closes as the window's close does, but a failed save goes to the
   // status bar, stderr and the log, never to a box (nobody may be there to click it).
   void CloseBySignal();
+  // Called once the window has closed (its close accepted, the schemes shut down), also when it
+  // was closed while Qt took it for hidden: where the program ends its event loop.
+  std::function<void()> OnClosed;
 
   // Recomputes pages and the commands' enabled states (TSchMainForm.UpdateUI).
   void UpdateUI();
