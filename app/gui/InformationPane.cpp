@@ -138,8 +138,10 @@ InformationPane::~InformationPane() {
   pictures_.DeleteFiles();
 }
 
-void InformationPane::Write(const SchemePageState* selected, const std::vector<std::string>& running) {
+void InformationPane::Write(const SchemePageState* selected, const std::vector<std::string>& running,
+                            bool hidesToTray) {
   PageContext context;
+  context.hidesToTray = hidesToTray;
   context.selected = selected;
   context.running = running;
   context.pictures = &pictures_;

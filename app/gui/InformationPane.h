@@ -43,8 +43,9 @@ class InformationPane {
   // A click on "urlHide" or "urlExit" (the navigation is cancelled before this runs).
   std::function<void(PageLink link)> OnLink;
 
-  // Writes the page for the selected scheme (null: none) and the running schemes' names.
-  void Write(const SchemePageState* selected, const std::vector<std::string>& running);
+  // Writes the page for the selected scheme (null: none) and the running schemes' names; its
+  // footer says where Hide puts the window (to the tray, or minimised).
+  void Write(const SchemePageState* selected, const std::vector<std::string>& running, bool hidesToTray);
 
   olv::TWebBrowserEx& Browser() { return *browser_; }
   const PagePictures& Pictures() const { return pictures_; }

@@ -137,7 +137,7 @@ TSchMainForm::TSchMainForm(Options options, QWidget* parent) : QMainWindow(paren
                                                     info_->PictureErrors().front() + ")"));
   info_->OnLink = [this](PageLink link) {
     if (link == PageLink::Exit) close();
-    else hide();
+    else HideWindow();
   };
 
   // The tree: the root and the three categories.
@@ -170,7 +170,7 @@ TSchMainForm::TSchMainForm(Options options, QWidget* parent) : QMainWindow(paren
   }
 
   if (options_.withTray) {
-    tray_ = olv::MakeQtTrayBar(this);
+    tray_ = olv::MakeQtTrayBar(this, options_.trayHost ? options_.trayHost() : nullptr);
     tray_->SetIconList(TrayIcons());
     tray_->SetShowHint(true);
     tray_->SetMinimizeToTray(true);
@@ -495,9 +495,18 @@ void TSchMainForm::WriteInformationPage() {
   for (const TSchemeObject* scheme : Running()) running.push_back(scheme->SchName());
   const TSchemeObject* scheme = SelectedScheme();
   const SchemePageState selected = scheme ? PageStateOf(*scheme) : SchemePageState{};
-  info_->Write(scheme ? &selected : nullptr, running);
+  info_->Write(scheme ? &selected : nullptr, running, HidesToTray());
   UpdateTrayHint();
 }
+
+void TSchMainForm::HideWindow() {
+  // Hidden with nothing to bring it back, the window would be lost while its program holds the
+  // scheme file: the tray's own rule minimises it instead.
+  if (tray_) tray_->HideOwner();
+  else showMinimized();
+}
+
+bool TSchMainForm::HidesToTray() const { return tray_ && tray_->Available(); }
 
 void TSchMainForm::UpdateTrayHint() {
   if (tray_) UpdateTray(*tray_, static_cast<int>(Running().size()));

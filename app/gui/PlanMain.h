@@ -42,6 +42,7 @@ class QWidget;
 
 namespace olv {
 class TAnimationClock;
+class TrayHost;
 class TTrayBar;
 }  // namespace olv
 
@@ -58,6 +59,8 @@ class TSchMainForm : public QMainWindow, public olv::THintForm {
     std::string schemeFile;    // empty: the program's own scheme file
     std::string settingsFile;  // empty: the program's own settings file
     bool withTray = true;
+    // The desktop's notification area for the tray icon (tests play one); unset: Qt's.
+    std::function<std::unique_ptr<olv::TrayHost>()> trayHost;
     // Stand-ins for the modal pickers, so tests can answer them: the file dialogs (empty text:
     // cancelled) and the run-time editor. Unset: the real dialogs.
     std::function<std::string(bool save)> pickSchemeFile;
@@ -144,6 +147,10 @@ class TSchMainForm : public QMainWindow, public olv::THintForm {
   // "Character set": the tool with the selected Oracle scheme's login, or an empty one.
   void ShowCharsetTool(TSchemeObject* scheme);
   void UpdateTrayHint();
+  // The page's Hide: to the tray, or minimised where there is no tray to bring the window back.
+  void HideWindow();
+  // Whether Hide hides the window to the tray now.
+  bool HidesToTray() const;
   void WriteInformationPage();
   void Shutdown();
   void ClearTree();

@@ -61,7 +61,8 @@ class InformationWindow : public ::testing::Test {
     options.schemeFile = dir / "orascheme.sch";
     options.settingsFile = dir / "orascheme.ini";
     options.withTray = withTray;
-    options.services.mainThread = &mainThread;
+    options.trayHost = trayHost;
+    options.services.mainThread = mainThread.get();
     options.pictureFolder = pictureFolder.empty() ? dir / "pictures" : pictureFolder;
     options.animationClock = &clock;
     form = std::make_unique<TSchMainForm>(std::move(options));
@@ -91,8 +92,10 @@ class InformationWindow : public ::testing::Test {
   }
 
   testsupport::ScratchFolder dir;
+  // The desktop's notification area, when set; else Qt's (none on the offscreen platform).
+  std::function<std::unique_ptr<olv::TrayHost>()> trayHost;
   plat::ScriptedDialogs boxes;
-  QtMainThread mainThread;
+  std::unique_ptr<QtMainThread> mainThread = std::make_unique<QtMainThread>();
   olv::ManualAnimationClock clock;
   std::unique_ptr<TSchMainForm> form;
 };
@@ -171,7 +174,7 @@ TEST_F(InformationWindow, ThePageFillsTheViewWithoutScrollBarsAtEverySizeFromThe
       EXPECT_GE(page, room - 1) << at << ": the table ends above the bottom";
       EXPECT_FALSE(view->verticalScrollBar()->isVisible()) << at;
       EXPECT_FALSE(view->horizontalScrollBar()->isVisible()) << at;
-      EXPECT_TRUE(view->toPlainText().contains("tray icon brings it back")) << at << ": the footer shows";
+      EXPECT_TRUE(view->toPlainText().contains("The scheme file is saved after every run.")) << at << ": the footer shows";
     }
   }
   // Each feature line has one marker, the red ball: no list bullet beside it.
@@ -191,19 +194,42 @@ TEST_F(InformationWindow, TheWindowCarriesTheTraysIconAtRest) {
   EXPECT_EQ(form->windowIcon().pixmap(16, 16).toImage().size(), QSize(16, 16));
 }
 
-TEST_F(InformationWindow, ClickingHideHidesTheWindowAndExitClosesIt) {
-  Open();
-  form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  ClickLink("urlHide");
-  EXPECT_FALSE(form->isVisible());
-  EXPECT_TRUE(form->InformationView()->toPlainText().contains("None plans are running"));  // no navigation
+// Hide puts the window in the tray only where a tray can bring it back; elsewhere (a bare X
+// server, a window manager without a tray) it minimises the window, and the page says which.
+TEST_F(InformationWindow, HideHidesToATrayOrMinimisesWithoutOneAndThePageSaysWhichExitCloses) {
+  struct Case {
+    const char* desktop;
+    bool withTray;
+    bool trayAvailable;
+    bool hides;
+  };
+  const Case cases[] = {
+      {"a desktop with a tray", true, true, true},
+      {"a desktop without a tray", true, false, false},
+      {"a window without a tray icon", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desktop);
+    form.reset();
+    mainThread = std::make_unique<QtMainThread>();
+    trayHost = [available = c.trayAvailable] { return std::make_unique<olv::HeadlessTrayHost>(available); };
+    Open(c.withTray);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString page = form->InformationView()->toPlainText();
+    EXPECT_EQ(page.contains("the tray icon brings it back"), c.hides) << page.toStdString();
+    EXPECT_EQ(page.contains("no tray: the button on the left minimises this window"), !c.hides) << page.toStdString();
+    ClickLink("urlHide");
+    EXPECT_EQ(form->isVisible(), !c.hides);
+    EXPECT_EQ(form->isMinimized(), !c.hides);
+    EXPECT_TRUE(form->InformationView()->toPlainText().contains("None plans are running"));  // no navigation
 
-  form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  ClickLink("urlExit");
-  EXPECT_FALSE(form->isVisible());
-  EXPECT_TRUE(mainThread.shuttingDown());  // closed as the Exit command closes
+    form->showNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ClickLink("urlExit");
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(mainThread->shuttingDown());  // closed as the Exit command closes
+  }
 }
 
 TEST_F(InformationWindow, TheTrayCountsRunsAndCyclesItsIconsWhileAnyRuns) {
