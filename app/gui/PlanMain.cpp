@@ -28,6 +28,7 @@
 #include <QTableWidget>
 #include <QPixmap>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -132,6 +133,9 @@ TSchMainForm::TSchMainForm(Options options, QWidget* parent) : QMainWindow(paren
   const std::string schemeFile = options_.schemeFile.empty() ? olv::SchemeFilePath() : options_.schemeFile;
   const bool fileTaken = plat::FileLock::HolderOf(olv::ExpandStreamFileName(schemeFile)) != 0;
   info_ = std::make_unique<InformationPane>(webView_, options_.pictureFolder, options_.animationClock, !fileTaken);
+  pageTimer_ = new QTimer(this);
+  pageTimer_->setSingleShot(true);
+  connect(pageTimer_, &QTimer::timeout, this, [this] { WriteInformationPage(); });
   if (!info_->PictureErrors().empty())
     statusBar()->showMessage(QString::fromStdString(std::string(kPicturesNotWritten) + " (" +
                                                     info_->PictureErrors().front() + ")"));
@@ -474,6 +478,11 @@ SelectionState TSchMainForm::CurrentSelection() const {
 }
 
 void TSchMainForm::UpdateUI() {
+  UpdateCommands();
+  WriteInformationPage();
+}
+
+void TSchMainForm::UpdateCommands() {
   const SelectionState s = CurrentSelection();
   const bool scheme = s.node == NodeKind::Scheme;
   pcAll_->setTabVisible(pcAll_->indexOf(pageOptions_), scheme);
@@ -481,7 +490,6 @@ void TSchMainForm::UpdateUI() {
   for (int i = 0; i < kActionCount; ++i) actions_[i]->setEnabled(ActionEnabled(static_cast<Action>(i), s));
   UpdatePages(s);
   if (QTreeWidgetItem* node = tree_->currentItem()) RefreshNode(node);
-  WriteInformationPage();
 }
 
 void TSchMainForm::UpdatePages(const SelectionState& s) {
@@ -490,7 +498,17 @@ void TSchMainForm::UpdatePages(const SelectionState& s) {
   edtName_->setEnabled(s.schemeState != ssRunning);
 }
 
+void TSchMainForm::ScheduleInformationPage() {
+  if (pageTimer_->isActive()) return;
+  const qint64 since = pageWritten_.isValid() ? pageWritten_.elapsed() : kPageRefreshMs;
+  pageTimer_->start(static_cast<int>(std::max<qint64>(0, kPageRefreshMs - since)));
+}
+
+bool TSchMainForm::PageRefreshPending() const { return pageTimer_->isActive(); }
+
 void TSchMainForm::WriteInformationPage() {
+  pageTimer_->stop();
+  pageWritten_.start();
   std::vector<std::string> running;
   for (const TSchemeObject* scheme : Running()) running.push_back(scheme->SchName());
   const TSchemeObject* scheme = SelectedScheme();
@@ -865,7 +883,9 @@ void TSchMainForm::SchemeRunNotice(int phase, TSchemeObject* scheme) {
     statusBar()->showMessage(QString::fromStdString(host_->LastSaveError()));
   RefreshNode(NodeOf(scheme));
   if (scheme == SelectedScheme()) FillLogPage();
-  UpdateUI();
+  UpdateCommands();
+  UpdateTrayHint();
+  ScheduleInformationPage();
 }
 
 void TSchMainForm::Shutdown() {

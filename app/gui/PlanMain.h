@@ -11,6 +11,7 @@
 // With the form library started (widgets/qt/FormLibrary.h) the window is its screen object's hint
 // form from its making on, and again whenever it is activated: the expression function Hint, from
 // any thread, shows its text in the status bar and its progress in a gauge at the bar's right end.
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <array>
 #include <atomic>
@@ -36,6 +37,7 @@ class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QTextBrowser;
+class QTimer;
 class QButtonGroup;
 class QSpinBox;
 class QWidget;
@@ -97,10 +99,12 @@ class TSchMainForm : public QMainWindow, public olv::THintForm {
   QPlainTextEdit* CommandLineMemo();
   QTableWidget* ParamGrid();
 
-  // A run's start (phase 0), listed record (2) or end (phase 1), on the main thread while the run
-  // waits (the handler of message 7946, after the host has listed the run and, at the listing
-  // and the end, saved).
+  // A run's start (phase 0), listed record (2) or end (phase 1), on the main thread (the handler
+  // of message 7946, after the host has listed the run and, at the listing and the end, saved).
+  // The scheme's node, the commands and the tray follow at once; the information page at most
+  // every kPageRefreshMs, so that many runs starting and ending together cost a few page writes.
   void SchemeRunNotice(int phase, TSchemeObject* scheme);
+  static constexpr int kPageRefreshMs = 250;
   // Saves the container, compressed, to FileName (Save as when there is none). A failed save
   // raises with the reason.
   void Save();
@@ -116,6 +120,8 @@ class TSchMainForm : public QMainWindow, public olv::THintForm {
 
   // Recomputes pages and the commands' enabled states (TSchMainForm.UpdateUI).
   void UpdateUI();
+  // Whether an information page is waiting to be written (run notices came since the last one).
+  bool PageRefreshPending() const;
   // The state the enabling rules see, from the current selection.
   SelectionState CurrentSelection() const;
 
@@ -141,6 +147,8 @@ class TSchMainForm : public QMainWindow, public olv::THintForm {
   void CreateOptionsPage();
   void CreateLogsPage();
   void ConnectPages();
+  // UpdateUI without the information page.
+  void UpdateCommands();
   // The pages' part of UpdateUI.
   void UpdatePages(const SelectionState& s);
   void Execute(Action action);
@@ -152,6 +160,8 @@ class TSchMainForm : public QMainWindow, public olv::THintForm {
   // Whether Hide hides the window to the tray now.
   bool HidesToTray() const;
   void WriteInformationPage();
+  // The page written once kPageRefreshMs have passed since the last write.
+  void ScheduleInformationPage();
   void Shutdown();
   void ClearTree();
   void FillTree();
@@ -203,6 +213,8 @@ class TSchMainForm : public QMainWindow, public olv::THintForm {
   QCheckBox* chkDelDmp_ = nullptr;
   QSpinBox* edtRemain_ = nullptr;
   std::unique_ptr<InformationPane> info_;
+  QTimer* pageTimer_ = nullptr;
+  QElapsedTimer pageWritten_;  // since the last page write
   std::unique_ptr<olv::TTrayBar> tray_;
 };
 
