@@ -429,7 +429,7 @@ int Process::wait() {
   return result;
 }
 
-bool Process::terminate(int exitCode, std::chrono::milliseconds grace) {
+bool Process::terminate(int exitCode, std::chrono::milliseconds grace, const ProcessTable* table) {
   MutexLock lock(mutex_);
   if (pid_ <= 0 || exitCode_ || exited_ || terminateCode_) return false;
   pollfd fd{pidfd_, POLLIN, 0};
@@ -438,7 +438,7 @@ bool Process::terminate(int exitCode, std::chrono::milliseconds grace) {
   killDeadline_ = std::chrono::steady_clock::now() + grace;
   // The family is looked up while the child still lives: once the group's signal has ended it,
   // members that left the group are no longer its descendants.
-  family_->Signal(SIGTERM);
+  family_->Signal(SIGTERM, table);
   ::kill(-pid_, SIGTERM);
   std::uint64_t one = 1;
   [[maybe_unused]] auto ignored = ::write(wakefd_, &one, sizeof one);

@@ -205,9 +205,12 @@ void SchemeHost::Shutdown() {
   down_ = true;
   // Runs must not wait for notices that nobody will handle any more.
   if (services_.mainThread) services_.mainThread->beginShutdown();
-  // Runs whose child does not exist yet (a script, a dump's expansion) stop at their next step.
+  // Every child ends with 101 (all found in one reading of the process table); runs whose child
+  // does not exist yet (a script, a dump's expansion) stop at their next step.
+  plat::ProcessRegistry& processes = services_.processes ? *services_.processes : plat::ProcessRegistry::global();
+  processes.terminateAll(plat::kExitTerminatedOnClose);
   for (TSchemeObject* scheme : SchemesOf(*schemes_)) scheme->TerminateProcess(plat::kExitTerminatedOnClose);
-  (services_.processes ? *services_.processes : plat::ProcessRegistry::global()).shutdown();
+  processes.shutdown();
   reaper_.Join();
   for (TSchemeObject* scheme : SchemesOf(*schemes_)) scheme->StopThreads();
   running_.clear();
