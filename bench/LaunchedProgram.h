@@ -1,18 +1,21 @@
 #pragma once
 // Launching the program (or a peer) from a benchmark: a home of the run's own, the environment
 // that points the program at it, a start with the standard files on /dev/null and a report pipe
-// as descriptor kReportFd, and the median of what was measured. The launched process dies with
+// as descriptor kReportFd, a bounded wait for its end, and the median of what was measured. The launched process dies with
 // the benchmark.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/gui/FirstShowReport.h"
@@ -74,6 +77,23 @@ inline pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, 
   if (::dup2(reportWrite, kReportFd) < 0) ::_exit(127);
   ::execve(args[0], args.data(), envp.data());
   ::_exit(127);
+}
+
+// The program to launch: the build beside the benchmark, or another build named by
+// ORASCHEME_BENCH_EXE (an older one, for a before-and-after in the same conditions).
+inline std::string ProgramToLaunch(const char* built) {
+  const char* other = std::getenv("ORASCHEME_BENCH_EXE");
+  return other && *other ? other : built;
+}
+
+// Whether the process ended within ms milliseconds (it is then reaped).
+inline bool WaitForEnd(pid_t pid, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  do {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
 }
 
 inline double Median(std::vector<double> v) {

@@ -8,7 +8,7 @@
 // vs_minimal = ours_ms / peer_ms (goal: at most 1.5); ours_cpu_ms and peer_cpu_ms, the processor
 // time the start took (all threads; less swayed by the machine's load than the clock), and their
 // cpu_ratio; ours_rss_mib and peer_rss_mib, VmRSS once idle, and rss_ratio = ours / peer.
-// ORASCHEME_STARTUP_EXE, when set, names another build of the program to launch instead (an older
+// ORASCHEME_BENCH_EXE, when set, names another build of the program to launch instead (an older
 // one, for a before-and-after in the same conditions).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -161,8 +161,7 @@ void BM_StartUp(benchmark::State& state, bool onXvfb) {
     x.emplace();
     if (x->display.empty()) return state.SkipWithError("Xvfb is not installed or did not start");
   }
-  const char* other = std::getenv("ORASCHEME_STARTUP_EXE");
-  const std::string ourExe = other && *other ? other : ORASCHEME_EXE;
+  const std::string ourExe = bench::ProgramToLaunch(ORASCHEME_EXE);
   ScratchHome home;
   const std::vector<std::string> env = ChildEnvironment(home, x ? x->display : "");
   std::vector<double> ours, peer, oursCpu, peerCpu, oursRss, peerRss;
