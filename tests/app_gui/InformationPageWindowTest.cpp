@@ -188,6 +188,35 @@ TEST_F(InformationWindow, ThePageFillsTheViewWithoutScrollBarsAtEverySizeFromThe
   EXPECT_EQ(balls, 5);
 }
 
+// Where the page cannot fit even in its smallest type (the window at its smallest size, 810x553,
+// less the skin's frame; a scheme selected) it scrolls: its footer can be brought into view.
+TEST_F(InformationWindow, AtTheSmallestWindowSizesThePagesFooterCanBeScrolledIntoView) {
+  Open();
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  QTextBrowser* view = form->InformationView();
+  for (const char* selected : {"", "timed"}) {
+    if (*selected) Select(selected);
+    for (const int height : {553, 480, 420}) {
+      SCOPED_TRACE(std::string(*selected ? selected : "no scheme") + " at 810x" + std::to_string(height));
+      form->resize(810, height);
+      QApplication::processEvents();
+      // A page higher than its view shows the bar that scrolls it: a hidden one is no way down.
+      QScrollBar* bar = view->verticalScrollBar();
+      const bool scrolls = view->document()->size().height() > view->viewport()->height();
+      EXPECT_EQ(bar->isVisible(), scrolls);
+      bar->setValue(scrolls ? bar->maximum() : 0);
+      QTextCursor footer = view->document()->find("The scheme file is saved after every run.");
+      ASSERT_FALSE(footer.isNull());
+      footer.movePosition(QTextCursor::EndOfBlock);
+      const QRect end = view->cursorRect(footer);
+      EXPECT_TRUE(view->viewport()->rect().contains(end))
+          << "the footer's end at y " << end.bottom() << ", the view " << view->viewport()->height() << " high";
+      EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+    }
+  }
+}
+
 TEST_F(InformationWindow, TheWindowCarriesTheTraysIconAtRest) {
   Open();
   ASSERT_FALSE(form->windowIcon().isNull()) << "the skinned caption shows the window's icon";
