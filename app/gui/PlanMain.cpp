@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -76,10 +77,21 @@ QString Q(const char* text) { return QString::fromUtf8(text); }
 }  // namespace
 
 QString QtFileFilter(const std::string& filter) {
-  // "Text|pattern|Text|pattern": Qt wants "Text (pattern);;Text (pattern)".
-  QStringList parts = QString::fromStdString(filter).split('|');
+  // "Text|pattern|Text|pattern": Qt wants "Text (pattern);;Text (pattern)" and shows each whole,
+  // reading the patterns from its last parentheses. A text that already ends with its patterns
+  // there ("Scheme files( *.sch)") is shown as it stands; the others get them added.
+  const auto patternsOf = [](const QString& text) {
+    return text.split(QRegularExpression("[\\s;]+"), Qt::SkipEmptyParts);
+  };
+  const QStringList parts = QString::fromStdString(filter).split('|');
   QStringList out;
-  for (int i = 0; i + 1 < parts.size(); i += 2) out << parts[i] + " (" + parts[i + 1] + ")";
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    const QString& text = parts[i];
+    const qsizetype open = text.lastIndexOf('(');
+    const bool named = open >= 0 && text.endsWith(')') &&
+                       patternsOf(text.mid(open + 1, text.size() - open - 2)) == patternsOf(parts[i + 1]);
+    out << (named ? text : text + " (" + parts[i + 1] + ")");
+  }
   return out.join(";;");
 }
 

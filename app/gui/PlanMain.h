@@ -218,7 +218,8 @@ class TSchMainForm : public QMainWindow, public olv::THintForm {
   std::unique_ptr<olv::TTrayBar> tray_;
 };
 
-// "Scheme files( *.sch)|*.sch|All files( *.*)|*.*" as a Qt file-dialog filter.
+// "Scheme files( *.sch)|*.sch|All files( *.*)|*.*" as a Qt file-dialog filter whose texts are the
+// program's own ("Scheme files( *.sch)", "All files( *.*)").
 QString QtFileFilter(const std::string& filter);
 
 }  // namespace sch
