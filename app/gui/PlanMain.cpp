@@ -397,6 +397,9 @@ void TSchMainForm::CreateOptionsPage() {
   timeButtons->addStretch();
   panelLayout->addLayout(timeButtons);
   timersLayout->addWidget(timerPanel_, 1);
+  // Without the panel (no automatism) the room below stays empty: the check box keeps its place
+  // instead of sinking to the page's foot, and ticking it does not make it jump back up.
+  timersLayout->addStretch();
   sub->addTab(timers, "Timers");
 
   auto* params = new QWidget(sub);
