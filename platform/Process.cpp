@@ -20,6 +20,7 @@
 
 #include "platform/ProcessFamily.h"
 #include "platform/ProcessRegistry.h"
+#include "platform/Sanitizers.h"
 
 extern char** environ;
 
@@ -204,8 +205,14 @@ int startProgram(void* arg) {
   // the supervisor is a copy of the whole program, and copying it again for every run (its
   // threads' stacks, its heap) was most of what starting a child cost.
   ProgramStart start{::getpid(), errorFd, &candidates, argv, envp, workingDir};
+#if ORASCHEME_TSAN
+  // The thread checker cannot follow a process that shares its parent's memory: a copy it is.
+  const pid_t child = ::fork();
+  if (child == 0) startProgram(&start);
+#else
   alignas(16) static char stack[64 * 1024];  // the supervisor's own copy: it starts one child
   const pid_t child = ::clone(startProgram, stack + sizeof stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+#endif
   if (child < 0) fail(errno);
   // The child's copy alone closes at its exec, which tells the program the start succeeded.
   ::close(errorFd);
