@@ -519,8 +519,6 @@ void TSchMainForm::ScheduleInformationPage() {
   pageTimer_->start(static_cast<int>(std::max<qint64>(0, kPageRefreshMs - since)));
 }
 
-bool TSchMainForm::PageRefreshPending() const { return pageTimer_->isActive(); }
-
 void TSchMainForm::WriteInformationPage() {
   pageTimer_->stop();
   pageWritten_.start();

@@ -120,8 +120,6 @@ class TSchMainForm : public QMainWindow, public olv::THintForm {
 
   // Recomputes pages and the commands' enabled states (TSchMainForm.UpdateUI).
   void UpdateUI();
-  // Whether an information page is waiting to be written (run notices came since the last one).
-  bool PageRefreshPending() const;
   // The state the enabling rules see, from the current selection.
   SelectionState CurrentSelection() const;
 
