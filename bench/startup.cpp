@@ -10,7 +10,7 @@
 // vs_minimal = ours_ms / peer_ms (goal: at most 1.5); ours_cpu_ms and peer_cpu_ms, the processor
 // time the start took (all threads; less swayed by the machine's load than the clock), and their
 // cpu_ratio; ours_rss_mib and peer_rss_mib, VmRSS once idle, and rss_ratio = ours / peer.
-// ORASCHEME_STARTUP_EXE, when set, names another build of the program to launch instead (an older
+// ORASCHEME_BENCH_EXE, when set, names another build of the program to launch instead (an older
 // one, for a before-and-after in the same conditions).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -36,65 +36,20 @@
 #include <vector>
 
 #include "app/gui/FirstShowReport.h"
+#include "bench/LaunchedProgram.h"
 #include "bench/Peers.h"
-#include "bench/TempFolder.h"
 
 namespace {
 
+using bench::ChildEnvironment;
+using bench::kReportFd;
+using bench::Median;
+using bench::ScratchHome;
+using bench::Spawn;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-constexpr int kReportFd = 3;  // the descriptor the launched program writes its line to
 constexpr int kShowTimeoutMs = 20000;
-
-// A home of its own for the run, removed at its end.
-struct ScratchHome {
-  ScratchHome() {
-    for (const char* sub : {"/config", "/data", "/cache", "/run"}) fs::create_directories(dir + sub);
-    fs::permissions(dir + "/run", fs::perms::owner_all, fs::perm_options::replace);
-  }
-  bench::TempFolder folder{"orascheme-startup-"};
-  std::string dir = folder.dir().string();
-};
-
-// The launched program's environment: the home above, the display given, the report hook.
-std::vector<std::string> ChildEnvironment(const ScratchHome& home, const std::string& display) {
-  std::vector<std::string> env = {
-      "HOME=" + home.dir,
-      "XDG_CONFIG_HOME=" + home.dir + "/config",
-      "XDG_DATA_HOME=" + home.dir + "/data",
-      "XDG_CACHE_HOME=" + home.dir + "/cache",
-      "XDG_RUNTIME_DIR=" + home.dir + "/run",
-      std::string(sch::FirstShowReport::kVariable) + "=" + std::to_string(kReportFd),
-  };
-  if (display.empty()) env.push_back("QT_QPA_PLATFORM=offscreen");
-  else env.push_back("DISPLAY=" + display), env.push_back("QT_QPA_PLATFORM=xcb");
-  for (const char* keep : {"PATH", "LANG", "LC_ALL"})
-    if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
-  return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (std::string& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
-
-// Starts argv with env, its standard files on /dev/null and `reportWrite` as descriptor
-// kReportFd; the child dies with this process.
-pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, int reportWrite) {
-  std::vector<char*> args = Pointers(argv);
-  std::vector<char*> envp = Pointers(env);
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  const int null = ::open("/dev/null", O_RDWR);
-  ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
-  if (::dup2(reportWrite, kReportFd) < 0) ::_exit(127);
-  ::execve(args[0], args.data(), envp.data());
-  ::_exit(127);
-}
 
 double CpuTicks(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -178,11 +133,6 @@ std::optional<Launch> StartOnce(const std::string& exe, const std::vector<std::s
   return out;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // An X server of the run's own on a free display; without a display, `failure` says why.
 struct XServer {
   XServer() {
@@ -220,8 +170,7 @@ void BM_StartUp(benchmark::State& state, bool onXvfb) {
     x.emplace();
     if (x->display.empty()) return state.SkipWithError(x->failure.c_str());
   }
-  const char* other = std::getenv("ORASCHEME_STARTUP_EXE");
-  const std::string ourExe = other && *other ? other : ORASCHEME_EXE;
+  const std::string ourExe = bench::ProgramToLaunch(ORASCHEME_EXE);
   ScratchHome home;
   const std::vector<std::string> env = ChildEnvironment(home, x ? x->display : "");
   std::vector<double> ours, peer, oursCpu, peerCpu, oursRss, peerRss;

@@ -34,7 +34,7 @@ bool MainThreadQueue::send(Handler handler) {
   }
   wake();
   MutexLock lock(mutex_);
-  while (!sent->done) lock.wait(doneCv_);
+  while (!sent->done) lock.wait(sent->doneCv);
   if (sent->error) std::rethrow_exception(std::exchange(sent->error, nullptr));
   return sent->ran;
 }
@@ -58,7 +58,9 @@ void MainThreadQueue::beginShutdown() {
     for (auto& item : dropped)
       if (item.sent) item.sent->done = true;
   }
-  doneCv_.notify_all();
+  // dropped keeps each Sent alive until its sender has been told.
+  for (auto& item : dropped)
+    if (item.sent) item.sent->doneCv.notify_one();
 }
 
 int MainThreadQueue::processPending() {
@@ -92,10 +94,11 @@ int MainThreadQueue::processPending() {
       item.sent->done = true;
       item.sent->ran = true;
       item.sent->error = std::move(error);
-      // The sender keeps the last reference, so the exception is freed on its thread, not here.
+      // Told under the lock, while this reference keeps it alive; the sender then keeps the last
+      // reference, so the exception is freed on its thread, not here.
+      item.sent->doneCv.notify_one();
       item.sent.reset();
     }
-    doneCv_.notify_all();
   }
   return ran;
 }

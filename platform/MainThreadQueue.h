@@ -42,10 +42,14 @@ class MainThreadQueue : public MainThread {
   virtual void wake() = 0;
 
  private:
+  // Under mutex_. Each sender waits on its own condition: with many senders waiting (many runs
+  // starting at once), waking all of them at every handled send would cost each a wake-up per
+  // handler.
   struct Sent {
     bool done = false;
     bool ran = false;
     std::exception_ptr error;
+    std::condition_variable doneCv;  // its handler has finished, or was dropped
   };
   struct Item {
     Handler handler;
@@ -54,7 +58,6 @@ class MainThreadQueue : public MainThread {
 
   const std::thread::id mainId_;
   mutable Mutex mutex_;
-  std::condition_variable doneCv_;  // a sent handler has finished, or was dropped
   std::deque<Item> queue_ GUARDED_BY(mutex_);
   bool shutdown_ GUARDED_BY(mutex_) = false;
 };

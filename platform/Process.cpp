@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
@@ -19,6 +20,7 @@
 
 #include "platform/ProcessFamily.h"
 #include "platform/ProcessRegistry.h"
+#include "platform/Sanitizers.h"
 
 extern char** environ;
 
@@ -120,6 +122,45 @@ constexpr int kProgramGone = SIGUSR2;
   ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
 }
 
+// What the supervisor hands the program's own process, which starts in startProgram.
+struct ProgramStart {
+  pid_t supervisor;
+  int errorFd;
+  const std::vector<char*>* candidates;
+  char* const* argv;
+  char* const* envp;
+  const char* workingDir;
+};
+
+// The program's own process until its exec: it shares the supervisor's memory (the supervisor
+// waits meanwhile), so it only makes system calls and writes nothing but its own stack.
+int startProgram(void* arg) {
+  const ProgramStart& start = *static_cast<const ProgramStart*>(arg);
+  auto fail = [&start](int err) {
+    [[maybe_unused]] auto ignored = ::write(start.errorFd, &err, sizeof err);
+    ::_exit(127);
+  };
+  // Should the supervisor be killed outright, the child goes with it.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != start.supervisor) ::_exit(127);
+  // The program learns who its child really is; an error number may follow.
+  const pid_t self = ::getpid();
+  [[maybe_unused]] auto told = ::write(start.errorFd, &self, sizeof self);
+  if (start.workingDir && ::chdir(start.workingDir) != 0) fail(errno);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  int err = ENOENT;
+  bool denied = false;
+  for (char* candidate : *start.candidates) {
+    ::execve(candidate, start.argv, start.envp);
+    err = errno;
+    if (err == EACCES) denied = true;
+  }
+  fail(denied ? EACCES : err);
+  return 127;
+}
+
 // Between fork and exec: only calls that are safe in the child of a threaded program.
 //
 // The forked process is the supervisor: it leads the child's group, is the subreaper of its
@@ -160,29 +201,19 @@ constexpr int kProgramGone = SIGUSR2;
       if (fd != errorFd) ::close(fd);
   }
 
-  const pid_t supervisor = ::getpid();
+  // The program's process shares the supervisor's memory until its exec instead of copying it:
+  // the supervisor is a copy of the whole program, and copying it again for every run (its
+  // threads' stacks, its heap) was most of what starting a child cost.
+  ProgramStart start{::getpid(), errorFd, &candidates, argv, envp, workingDir};
+#if ORASCHEME_TSAN
+  // The thread checker cannot follow a process that shares its parent's memory: a copy it is.
   const pid_t child = ::fork();
+  if (child == 0) startProgram(&start);
+#else
+  alignas(16) static char stack[64 * 1024];  // the supervisor's own copy: it starts one child
+  const pid_t child = ::clone(startProgram, stack + sizeof stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+#endif
   if (child < 0) fail(errno);
-  if (child == 0) {
-    // Should the supervisor be killed outright, the child goes with it.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != supervisor) ::_exit(127);
-    // The program learns who its child really is; an error number may follow.
-    const pid_t self = ::getpid();
-    [[maybe_unused]] auto told = ::write(errorFd, &self, sizeof self);
-    if (workingDir && ::chdir(workingDir) != 0) fail(errno);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    int err = ENOENT;
-    bool denied = false;
-    for (char* candidate : candidates) {
-      ::execve(candidate, argv, envp);
-      err = errno;
-      if (err == EACCES) denied = true;
-    }
-    fail(denied ? EACCES : err);
-  }
   // The child's copy alone closes at its exec, which tells the program the start succeeded.
   ::close(errorFd);
 
@@ -405,7 +436,7 @@ int Process::wait() {
   return result;
 }
 
-bool Process::terminate(int exitCode, std::chrono::milliseconds grace) {
+bool Process::terminate(int exitCode, std::chrono::milliseconds grace, const ProcessTable* table) {
   MutexLock lock(mutex_);
   if (pid_ <= 0 || exitCode_ || exited_ || terminateCode_) return false;
   pollfd fd{pidfd_, POLLIN, 0};
@@ -414,7 +445,7 @@ bool Process::terminate(int exitCode, std::chrono::milliseconds grace) {
   killDeadline_ = std::chrono::steady_clock::now() + grace;
   // The family is looked up while the child still lives: once the group's signal has ended it,
   // members that left the group are no longer its descendants.
-  family_->Signal(SIGTERM);
+  family_->Signal(SIGTERM, table);
   ::kill(-pid_, SIGTERM);
   std::uint64_t one = 1;
   [[maybe_unused]] auto ignored = ::write(wakefd_, &one, sizeof one);

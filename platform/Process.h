@@ -41,6 +41,7 @@
 namespace plat {
 
 class ProcessFamily;
+class ProcessTable;
 class ProcessRegistry;
 
 // Exit codes with a meaning of their own.
@@ -104,8 +105,10 @@ class Process : public std::enable_shared_from_this<Process> {
 
   // Ends the child and its group: SIGTERM now, SIGKILL once grace has passed. Returns false (and
   // changes nothing) when the child had already ended or another terminate() came first; the
-  // result then stays what it was.
-  bool terminate(int exitCode, std::chrono::milliseconds grace = kDefaultTerminateGrace);
+  // result then stays what it was. table: the processes read just before, for many children
+  // ended together (ProcessRegistry); null: read now.
+  bool terminate(int exitCode, std::chrono::milliseconds grace = kDefaultTerminateGrace,
+                 const ProcessTable* table = nullptr);
 
  private:
   Process() = default;

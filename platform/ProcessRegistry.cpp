@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ProcessFamily.h"
+
 namespace plat {
 
 ProcessRegistry& ProcessRegistry::global() {
@@ -38,9 +40,13 @@ void ProcessRegistry::remove(const Process* process) {
 }
 
 int ProcessRegistry::terminateAll(int exitCode, std::chrono::milliseconds grace) {
+  const auto list = running();
+  if (list.empty()) return 0;
+  // One reading of the process table for all of them: with many children it was most of the close.
+  const ProcessTable table = ProcessTable::Read();
   int n = 0;
-  for (const auto& p : running())
-    if (p->terminate(exitCode, grace)) ++n;
+  for (const auto& p : list)
+    if (p->terminate(exitCode, grace, &table)) ++n;
   return n;
 }
 
@@ -54,7 +60,7 @@ void ProcessRegistry::shutdown(std::chrono::milliseconds grace) {
   for (;;) {
     auto list = running();
     if (list.empty()) return;
-    for (const auto& p : list) p->terminate(kExitTerminatedOnClose, grace);
+    terminateAll(kExitTerminatedOnClose, grace);
     for (const auto& p : list) p->wait();
   }
 }

@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/MainThread.h"
 
 namespace plat {
 
@@ -38,9 +37,7 @@ void OnSignal(int sig) {
 
 void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
-TerminationSignals::TerminationSignals(MainThread& mainThread, std::function<void(int)> onSignal,
-                                       std::function<void(int)> onArrival)
-    : mainThread_(mainThread), onSignal_(std::move(onSignal)), onArrival_(std::move(onArrival)) {
+TerminationSignals::TerminationSignals(std::function<void(int)> deliver) : deliver_(std::move(deliver)) {
   if (g_writeFd.load() >= 0) throw std::logic_error("Termination signals are handled already");
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
@@ -76,9 +73,7 @@ void TerminationSignals::Watch() {
     const ssize_t n = ::read(readFd_, &sig, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || sig == kStop) return;
-    const int number = sig;
-    if (onArrival_) onArrival_(number);
-    mainThread_.post([handler = onSignal_, number] { handler(number); });
+    deliver_(sig);
   }
 }
 

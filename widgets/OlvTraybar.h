@@ -92,6 +92,8 @@ class TTrayBar {
 
   // Whether the icon is in the notification area now.
   bool IconShown() const { return iconShown_; }
+  // Whether the desktop has a notification area now: HideOwner hides the owner only then.
+  bool Available() const { return host_->Available(); }
   // What the notification area is given: the icon and the hint cut to its tip.
   TrayIconData IconData() const;
 

@@ -24,6 +24,10 @@ constexpr const char* kLastTimeFormat = "yyyy.mm.dd hh:nn:ss.z";
 constexpr const char* kNoneRunning = "None plans are running";
 constexpr const char* kRunningCaption = "Running:";
 constexpr const char* kWaitForExecuting = "Wait for executing";
+constexpr const char* kHideToTray =
+    "Hide this window to the tray with the button on the left; the tray icon brings it back.";
+constexpr const char* kHideMinimises =
+    "This desktop has no tray: the button on the left minimises this window instead of hiding it.";
 
 std::string Picture(const PagePictures* pictures, const char* key, int width, int height) {
   const std::string file = pictures ? pictures->File(key) : std::string();
@@ -81,6 +85,8 @@ std::string HtmlEscape(std::string_view text) {
   }
   return out;
 }
+
+std::string HideNote(bool hidesToTray) { return hidesToTray ? kHideToTray : kHideMinimises; }
 
 std::string PlansRunningText(int count) { return std::to_string(count) + " plans are running"; }
 
@@ -156,6 +162,7 @@ std::string PageTagValue(const std::string& tag, const PageContext& context) {
   if (SameText(tag, "tagSchemeState"))
     return context.selected ? SchemeStateTable(*context.selected, context.pictures) : std::string();
   if (SameText(tag, "tagRuning")) return RunningTable(context.running, context.pictures);
+  if (SameText(tag, "tagHideNote")) return HideNote(context.hidesToTray);
   return std::string();
 }
 
@@ -193,7 +200,7 @@ is running now.</p></td>
 <img src="<#imgRedBall>" width="16" height="16" border="0"> A record of every run: its times, its result and the program's log</p></td>
 </tr>
 <tr>
-<td colspan="2"><p style="color: gray"><i><small>The scheme file is saved after every run. Hide this window to the tray with the button on the left; the tray icon brings it back.</small></i></p></td>
+<td colspan="2"><p style="color: gray"><i><small>The scheme file is saved after every run. <#tagHideNote></small></i></p></td>
 </tr>
 </table>
 </body>

@@ -32,6 +32,7 @@ struct PageContext {
   std::vector<std::string> running;           // names of the running schemes, in start order
   const PagePictures* pictures = nullptr;     // the files of the "img..." keys
   int bodyWidth = 0, bodyHeight = 0;          // the browser control's size in pixels
+  bool hidesToTray = false;                   // Hide puts the window in the tray; else minimises it
   bool destroying = false;                    // the window is going: tags are left empty
 };
 
@@ -43,6 +44,9 @@ std::string ProducePage(std::string_view text, const std::function<std::string(c
 std::string PageTagValue(const std::string& tag, const PageContext& context);
 // The template with its tags replaced.
 std::string InformationPageHtml(const PageContext& context);
+
+// The footer's words on Hide: where it puts the window and what brings it back.
+std::string HideNote(bool hidesToTray);
 
 std::string SchemeStateTable(const SchemePageState& scheme, const PagePictures* pictures);
 std::string RunningTable(const std::vector<std::string>& running, const PagePictures* pictures);

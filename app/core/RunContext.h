@@ -44,15 +44,17 @@ struct TimerSettings {
 };
 
 struct RunContext {
-  // Where notice runs (a blocking send: the run waits while it is handled); null: called on the
-  // running thread. Once the main thread shuts down, notices are dropped and the run goes on.
+  // Where notice runs; null: called on the running thread. The start and the listed record are
+  // sent (the run waits while they are handled); the end is posted (the run is over and waits for
+  // nobody; a notice of a scheme that has gone meanwhile is dropped). Once the main thread shuts
+  // down, notices are dropped and the run goes on.
   plat::MainThread* mainThread = nullptr;
   // The start (kSchemeRunStarted), listed record (kSchemeRunRecorded) or end (kSchemeRunEnded)
   // of a run of scheme.
   std::function<void(TSchemeObject& scheme, int phase)> notice;
   // Where the runs' children are listed; null: plat::ProcessRegistry::global().
   plat::ProcessRegistry* processes = nullptr;
-  // Called on the running thread: after the start notice, and after the end notice.
+  // Called on the running thread: after the start notice, and before the end notice.
   std::function<void(TSchemeObject& scheme)> beforeRun;
   std::function<void(TSchemeObject& scheme)> afterRun;
   // The database session of the scripts around an Oracle run; null: none (scripts fail).

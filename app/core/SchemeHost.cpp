@@ -140,6 +140,7 @@ void SchemeHost::RemoveStaleFiles(const std::string& fileName) {
 
 void SchemeHost::Retire(std::unique_ptr<olv::TBaseObject> owner, std::vector<TSchemeObject*> schemes) {
   for (TSchemeObject* s : schemes) std::erase(running_, s);
+  savedRunChanges_.clear();
   if (down_) {
     // Nothing blocks on the main thread any more: join here.
     for (TSchemeObject* s : schemes) s->StopThreads();
@@ -153,7 +154,17 @@ bool SchemeHost::Save() {
     lastSaveError_ = "No scheme file name";
     return false;
   }
-  return SaveAs(fileName_);
+  // Read before the copy is made: the copy holds at least these.
+  std::unordered_map<const TSchemeObject*, uint64_t> changes;
+  for (const TSchemeObject* scheme : SchemesOf(*schemes_)) changes[scheme] = scheme->RunChanges();
+  if (!SaveAs(fileName_)) return false;
+  savedRunChanges_ = std::move(changes);
+  return true;
+}
+
+void SchemeHost::SaveRunOf(const TSchemeObject& scheme) {
+  const auto saved = savedRunChanges_.find(&scheme);
+  if (saved == savedRunChanges_.end() || saved->second < scheme.RunChanges()) Save();
 }
 
 bool SchemeHost::Save(const std::function<std::string()>& pickName) {
@@ -201,9 +212,12 @@ void SchemeHost::Shutdown() {
   down_ = true;
   // Runs must not wait for notices that nobody will handle any more.
   if (services_.mainThread) services_.mainThread->beginShutdown();
-  // Runs whose child does not exist yet (a script, a dump's expansion) stop at their next step.
+  // Every child ends with 101 (all found in one reading of the process table); runs whose child
+  // does not exist yet (a script, a dump's expansion) stop at their next step.
+  plat::ProcessRegistry& processes = services_.processes ? *services_.processes : plat::ProcessRegistry::global();
+  processes.terminateAll(plat::kExitTerminatedOnClose);
   for (TSchemeObject* scheme : SchemesOf(*schemes_)) scheme->TerminateProcess(plat::kExitTerminatedOnClose);
-  (services_.processes ? *services_.processes : plat::ProcessRegistry::global()).shutdown();
+  processes.shutdown();
   reaper_.Join();
   for (TSchemeObject* scheme : SchemesOf(*schemes_)) scheme->StopThreads();
   running_.clear();
@@ -228,12 +242,12 @@ void SchemeHost::OnRunNotice(TSchemeObject& scheme, int phase) {
   } else if (phase == kSchemeRunRecorded) {
     // The open record reaches the file before the run's work begins: should the program die
     // during the run, the next start finds it and closes it as interrupted.
-    Save();
+    SaveRunOf(scheme);
   } else {
     // Two runs of schemes of one name: the end removes this scheme's entry.
     auto it = std::find(running_.begin(), running_.end(), &scheme);
     if (it != running_.end()) running_.erase(it);
-    Save();
+    SaveRunOf(scheme);
   }
   if (notice_) notice_(scheme, phase);
 }

@@ -50,10 +50,13 @@
 // Edits of what a run reads go through the scheme's setters, which take its lock; parameters of
 // a running scheme are not changed (the run reads them throughout).
 //
-// Run notices (start and end of every run) arrive on the main thread through the services' main
-// thread, the running thread waiting meanwhile. On the start the scheme joins Running() and an
-// Oracle scheme reads the database's character set; on the end it leaves it and its file is
-// saved. Then the RunNotice set with SetRunNotice is called: where a window refreshes.
+// Run notices (start, listed record and end of every run) arrive on the main thread through the
+// services' main thread, the running thread waiting for the first two (RunContext.h). On the
+// start the scheme joins Running() and an Oracle scheme reads the database's character set; once
+// its record is listed, and on the end, when it leaves Running(), the file is saved unless the
+// last save already holds all the run changed (RunChanges): runs that start or end together
+// share one save, and the listed record is in the file before the run's work begins. Then the
+// RunNotice set with SetRunNotice is called: where a window refreshes.
 //
 // Threads: every member is for the main thread. The host owns the container; scheme pointers
 // stay valid until the next Load(), DeleteScheme() of that scheme, or the host's end.
@@ -63,6 +66,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/core/RunContext.h"
@@ -201,6 +205,8 @@ class SchemeHost {
   void RemoveStaleFiles(const std::string& fileName);
   void Retire(std::unique_ptr<olv::TBaseObject> owner, std::vector<TSchemeObject*> schemes);
   void OnRunNotice(TSchemeObject& scheme, int phase);
+  // Saves the current file unless its last save holds every change the scheme's runs made.
+  void SaveRunOf(const TSchemeObject& scheme);
   bool Owned(const TSchemeObject& scheme) const;
   bool Confirm(const std::string& question) const;
 
@@ -210,6 +216,9 @@ class SchemeHost {
   std::string fileName_;
   std::string lastSaveError_;
   std::vector<TSchemeObject*> running_;
+  // Each scheme's RunChanges() as the last successful save of the current file read them; emptied
+  // when a scheme leaves the list (its address may come back as another scheme's).
+  std::unordered_map<const TSchemeObject*, uint64_t> savedRunChanges_;
   RunNotice notice_;
   SchemeReaper reaper_;
   bool down_ = false;

@@ -280,6 +280,11 @@ void TSchemeObject::AdoptFields() {
   }
 }
 
+uint64_t TSchemeObject::RunChanges() const {
+  plat::MutexLock lock(dataMutex_);
+  return runChanges_;
+}
+
 int TSchemeObject::CloseInterruptedRecords() {
   plat::MutexLock lock(dataMutex_);
   int closed = 0;
@@ -383,11 +388,17 @@ void TSchemeObject::SendRunNotice(int phase) { SendRunNotice(phase, Context()); 
 
 void TSchemeObject::SendRunNotice(int phase, RunContext& context) {
   if (!context.notice) return;
-  if (context.mainThread) {
+  if (!context.mainThread) {
+    context.notice(*this, phase);
+  } else if (phase == kSchemeRunEnded) {
+    // The run has ended and waits for nobody: what it changed is listed under the lock, and the
+    // next save writes it (the end's own, or the close's when the program ends first).
+    context.mainThread->post([notice = context.notice, alive = std::weak_ptr<const int>(life_), this] {
+      if (!alive.expired()) notice(*this, kSchemeRunEnded);
+    });
+  } else {
     // False once the application is closing: the notice is dropped and the run goes on.
     context.mainThread->send([&] { context.notice(*this, phase); });
-  } else {
-    context.notice(*this, phase);
   }
 }
 
@@ -400,6 +411,7 @@ void TSchemeObject::BeforeRun() {
       while (LogList->Count() > RemainCount) {
         if (LogList->Items(0) == listed_) DropListed();
         LogList->Delete(0);
+        ++runChanges_;
       }
     }
   }
@@ -413,6 +425,7 @@ void TSchemeObject::AfterRun() {
 
 void TSchemeObject::PublishRecord() {
   plat::MutexLock lock(dataMutex_);
+  ++runChanges_;
   if (listed_) {
     listed_->CopyFrom(*record_);
     return;
@@ -489,6 +502,7 @@ void TSchemeObject::FinishRun(bool ok) {
   if (ok) {
     plat::MutexLock lock(dataMutex_);
     LastRunTime = CurLog->EndTime;
+    ++runChanges_;
     WakeTimer();
   }
   try {

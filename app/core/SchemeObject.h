@@ -132,6 +132,10 @@ class TSchemeObject : public olv::TBaseObject {
   // Run records, read under the lock.
   int LogCount() const REQUIRES(dataMutex_) { return LogList->Count(); }
   TSchemeLog* GetLog(int index) const REQUIRES(dataMutex_);  // null out of range
+  // How many times a run has changed what it keeps in the stored model (its record listed or
+  // updated, old records trimmed, LastRunTime): a copy taken under the lock when this read n
+  // holds every change up to n. Takes the lock.
+  uint64_t RunChanges() const EXCLUDES(dataMutex_);
   // Both take the lock. DeleteLog frees the record (out of range: nothing); ClearLogs frees all,
   // last first.
   void DeleteLog(int index) EXCLUDES(dataMutex_);
@@ -281,6 +285,7 @@ class TSchemeObject : public olv::TBaseObject {
   RunContext* run_ = nullptr;          // the context of the run in progress
   std::unique_ptr<TSchemeLog> record_;  // the run's own record (CurLog)
   TSchemeLog* listed_ GUARDED_BY(dataMutex_) = nullptr;  // its copy in LogList
+  uint64_t runChanges_ GUARDED_BY(dataMutex_) = 0;      // RunChanges()
   bool recordDropped_ GUARDED_BY(dataMutex_) = false;    // that copy was deleted during the run
   void DropListed() REQUIRES(dataMutex_) {
     listed_ = nullptr;
@@ -307,6 +312,9 @@ class TSchemeObject : public olv::TBaseObject {
 
   std::string schName_;
   uint8_t schType_ = skNone;
+  // Expires with the scheme: a notice still queued for the main thread after the scheme went
+  // (deleted, another file loaded) is dropped.
+  std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
 };
 
 }  // namespace sch

@@ -15,6 +15,7 @@
 #include "app/gui/FirstShowReport.h"
 #include "app/gui/FontWarmUp.h"
 #include "app/gui/PlanMain.h"
+#include "app/gui/ProgramEnd.h"
 #include "app/gui/QtDialogs.h"
 #include "app/gui/QtMainThread.h"
 #include "app/gui/QtSchemeEditor.h"
@@ -22,7 +23,6 @@
 #include "foundation/files/ProgramFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/MainThread.h"
-#include "platform/TerminationSignals.h"
 #include "resources/EmbeddedSkin.h"
 #include "skin/qt/QtSkinning.h"
 #include "widgets/OlvTraybar.h"
@@ -40,10 +40,7 @@ int RefuseToStart(int argc, char** argv, const std::string& why) {
   QtDialogs dialogs(&mainThread);
   plat::SetDialogs(&dialogs);
   {
-    plat::TerminationSignals closeSignals(mainThread, [&dialogs](int) {
-      dialogs.Refuse();
-      QtDialogs::EndModalBoxes();
-    });
+    ProgramEnd end(dialogs);
     olv::ErrorBox("Error", why);
     mainThread.beginShutdown();
   }
@@ -85,23 +82,11 @@ int RunMainWindow(int argc, char** argv) {
     auto session = std::make_shared<TDMSession>(TOraDMLink::Factory(
         [](const std::string& text) { olv::AppMessageBox("Warning", text, plat::MB_ICONWARNING); }));
     // SIGTERM, SIGINT and SIGHUP close the program as closing the window does: runs end with
-    // 101, their records are saved. Handled from here on, also while a box waits for a click
-    // (its loop runs the handler): every box ends and no new one opens, for a service stop or a
-    // logout has nobody to click it. One asked before the loop runs is acted on instead of it.
-    TSchMainForm* closing = nullptr;
-    bool closeAsked = false;
-    plat::TerminationSignals closeSignals(
-        mainThread,
-        [&closing, &closeAsked, &dialogs](int) {
-          closeAsked = true;
-          dialogs.Refuse();
-          QtDialogs::EndModalBoxes();
-          if (closing) closing->CloseBySignal();
-          QApplication::quit();
-        },
-        // The window's own thread may wait in the database (a tool's connect, the character set
-        // read on a run's start): that wait is broken off at once, or the close would wait for it.
-        [session](int) { session->EndWindowCalls(); });
+    // 101, their records are saved. Handled from here on, in every state (ProgramEnd.h); one
+    // asked before the loop runs is acted on instead of it. The window's own thread may wait in
+    // the database (a tool's connect, the character set read on a run's start): that wait is
+    // broken off as the signal arrives, or the close would wait for it.
+    ProgramEnd end(dialogs, [session] { session->EndWindowCalls(); });
     QtSchemeEditor editor(nullptr, session);
     TSchMainForm::Options options;
     options.services.mainThread = &mainThread;
@@ -111,16 +96,16 @@ int RunMainWindow(int argc, char** argv) {
     if (window.FileInUse()) {
       // The file is another program's: end without touching it.
       rc = 1;
-    } else if (closeAsked) {
+    } else if (end.CloseAsked()) {
       window.CloseBySignal();
     } else {
-      closing = &window;
+      end.Watch(&window);
       editor.SetParentWindow(&window);
       if (skinning) skinning->PrepareForm(&window);
       FirstShowReport::Watch(&window);
       if (!window.TrayBar() || window.TrayBar()->Loaded()) window.show();
       rc = QApplication::exec();
-      closing = nullptr;
+      end.Watch(nullptr);
     }
     // Closing has shut the schemes down; a window ended some other way is shut down by its
     // destructor, at the end of this block.

@@ -10,6 +10,7 @@
 #include <QTextTable>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/core/PagePictureData.h"
@@ -81,7 +82,8 @@ void GrowFirstRow(QTextTable& table, qreal extra) {
 InformationPane::InformationPane(QTextBrowser* view, const std::string& pictureFolder, olv::TAnimationClock* clock,
                                  bool writePictures)
     : view_(view) {
-  // The page asks for no scroll bars: it is fitted to the view instead.
+  // The page asks for no scroll bars: it is fitted to the view instead (FitToView says when one
+  // that cannot fit scrolls).
   view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewWatch_ = std::make_unique<ViewWatch>(view->viewport(), [this](QObject* watched, QEvent* event) {
@@ -138,8 +140,10 @@ InformationPane::~InformationPane() {
   pictures_.DeleteFiles();
 }
 
-void InformationPane::Write(const SchemePageState* selected, const std::vector<std::string>& running) {
+void InformationPane::Write(const SchemePageState* selected, const std::vector<std::string>& running,
+                            bool hidesToTray) {
   PageContext context;
+  context.hidesToTray = hidesToTray;
   context.selected = selected;
   context.running = running;
   context.pictures = &pictures_;
@@ -182,24 +186,56 @@ void InformationPane::FitWhenShown() {
 }
 
 void InformationPane::FitToView() {
+  // Setting the scroll bar or the width below resizes the view, which would fit again.
+  if (fitting_) return;
   QTextDocument& doc = *view_->document();
   QTextTable* table = PageTable(doc);
   if (!table) return;
+  fitting_ = true;
   const qreal room = view_->viewport()->height();
-  // Each of these lays the whole page out again, even when it changes nothing: only what differs
-  // is set.
-  if (const qreal width = view_->viewport()->width(); doc.textWidth() != width) doc.setTextWidth(width);
+  // Each of these lays the whole page out again, even when it changes nothing, and a page that
+  // lists many running schemes is long: only what differs is set, and the type is found by
+  // halving (a few layouts, not one per step), starting from the type the page has now (a page
+  // written again with a name more or less fits at it or next to it).
+  auto fitWidth = [&] {
+    if (const qreal width = view_->viewport()->width(); doc.textWidth() != width) doc.setTextWidth(width);
+  };
+  fitWidth();
   GrowFirstRow(*table, 0);
-  QFont font = view_->font();
-  if (doc.defaultFont() != font) doc.setDefaultFont(font);
-  if (font.pointSizeF() > 0) {
-    while (doc.size().height() > room && font.pointSizeF() - 0.5 >= kSmallestPageType) {
-      font.setPointSizeF(font.pointSizeF() - 0.5);
-      doc.setDefaultFont(font);
-    }
+  const QFont viewFont = view_->font();
+  const qreal base = viewFont.pointSizeF();
+  // Types base, base - 0.5, ... down to kSmallestPageType; step n is base - 0.5 n.
+  const int last = base > kSmallestPageType ? static_cast<int>((base - kSmallestPageType) / kPageTypeStep) : 0;
+  auto setStep = [&](int step) {
+    QFont font = viewFont;
+    if (base > 0) font.setPointSizeF(base - kPageTypeStep * step);
+    if (doc.defaultFont() != font) doc.setDefaultFont(font);
+  };
+  auto fitsAt = [&](int step) {
+    setStep(step);
+    return doc.size().height() <= room;
+  };
+  int now = 0;
+  if (base > 0 && doc.defaultFont().pointSizeF() > 0)
+    now = std::clamp(static_cast<int>(std::lround((base - doc.defaultFont().pointSizeF()) / kPageTypeStep)), 0, last);
+  // The first step that fits lies after tooBig and at or before fits (last + 1: none does).
+  int tooBig = -1, fits = last + 1;
+  for (int probe = now; fits - tooBig > 1; probe = (tooBig + fits) / 2) {
+    if (fitsAt(probe)) fits = probe;
+    else tooBig = probe;
   }
-  const qreal left = room - doc.size().height();
-  if (left >= 1) GrowFirstRow(*table, std::floor(left));
+  const bool fitted = fits <= last;
+  setStep(std::min(fits, last));
+  // A page too long even in the smallest type (a narrow window, many running schemes) scrolls, so
+  // that its end can still be read.
+  const Qt::ScrollBarPolicy policy = fitted ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+  if (view_->verticalScrollBarPolicy() != policy) {
+    view_->setVerticalScrollBarPolicy(policy);
+    fitWidth();
+  }
+  const qreal left = view_->viewport()->height() - doc.size().height();
+  if (fitted && left >= 1) GrowFirstRow(*table, std::floor(left));
+  fitting_ = false;
 }
 
 std::shared_ptr<const olv::TImageList> TrayIcons() {

@@ -43,8 +43,9 @@ class InformationPane {
   // A click on "urlHide" or "urlExit" (the navigation is cancelled before this runs).
   std::function<void(PageLink link)> OnLink;
 
-  // Writes the page for the selected scheme (null: none) and the running schemes' names.
-  void Write(const SchemePageState* selected, const std::vector<std::string>& running);
+  // Writes the page for the selected scheme (null: none) and the running schemes' names; its
+  // footer says where Hide puts the window (to the tray, or minimised).
+  void Write(const SchemePageState* selected, const std::vector<std::string>& running, bool hidesToTray);
 
   olv::TWebBrowserEx& Browser() { return *browser_; }
   const PagePictures& Pictures() const { return pictures_; }
@@ -54,13 +55,15 @@ class InformationPane {
   const std::string& LastPage() const { return lastPage_; }
 
   // Fits the written page to the view, as a page without scroll bars whose one table is as high
-  // as the view: the type is made smaller (down to kSmallestPageType points) while the page is
-  // higher than the view, and the first row (the scheme's state at its top, the running
-  // schemes at its bottom) takes what is left. Done after every write and when the view resizes,
-  // while the view is on the screen; otherwise as it comes up (its window's show event, or its own
-  // show event in a window already up).
+  // as the view: the type is the largest of the view's own and smaller ones in steps of
+  // kPageTypeStep points, down to kSmallestPageType, at which the page is no higher than the view,
+  // and the first row (the scheme's state at its top, the running schemes at its bottom) takes
+  // what is left. A page too high even in the smallest type gets a vertical scroll bar instead.
+  // Done after every write and when the view resizes, while the view is on the screen; otherwise
+  // as it comes up (its window's show event, or its own show event in a window already up).
   void FitToView();
   static constexpr double kSmallestPageType = 6.0;
+  static constexpr double kPageTypeStep = 0.5;
 
  private:
   void FitWhenShown();
@@ -70,6 +73,7 @@ class InformationPane {
   QTextBrowser* view_;
   std::unique_ptr<QObject> viewWatch_;
   bool fitPending_ = false;
+  bool fitting_ = false;
   // The view's resizes held back while its window comes up, and the size before the first.
   bool resizeOwed_ = false, resending_ = false;
   QSize owedFrom_;

@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -28,6 +29,7 @@
 #include <QTableWidget>
 #include <QPixmap>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -74,10 +76,21 @@ QString Q(const char* text) { return QString::fromUtf8(text); }
 }  // namespace
 
 QString QtFileFilter(const std::string& filter) {
-  // "Text|pattern|Text|pattern": Qt wants "Text (pattern);;Text (pattern)".
-  QStringList parts = QString::fromStdString(filter).split('|');
+  // "Text|pattern|Text|pattern": Qt wants "Text (pattern);;Text (pattern)" and shows each whole,
+  // reading the patterns from its last parentheses. A text that already ends with its patterns
+  // there ("Scheme files( *.sch)") is shown as it stands; the others get them added.
+  const auto patternsOf = [](const QString& text) {
+    return text.split(QRegularExpression("[\\s;]+"), Qt::SkipEmptyParts);
+  };
+  const QStringList parts = QString::fromStdString(filter).split('|');
   QStringList out;
-  for (int i = 0; i + 1 < parts.size(); i += 2) out << parts[i] + " (" + parts[i + 1] + ")";
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    const QString& text = parts[i];
+    const qsizetype open = text.lastIndexOf('(');
+    const bool named = open >= 0 && text.endsWith(')') &&
+                       patternsOf(text.mid(open + 1, text.size() - open - 2)) == patternsOf(parts[i + 1]);
+    out << (named ? text : text + " (" + parts[i + 1] + ")");
+  }
   return out.join(";;");
 }
 
@@ -126,6 +139,10 @@ TSchMainForm::TSchMainForm(Options options, QWidget* parent) : QMainWindow(paren
   statusBar();
   if (olv::TScreen* screen = olv::LiveScreen()) screen->SetHintForm(this);
 
+  pageTimer_ = new QTimer(this);
+  pageTimer_->setSingleShot(true);
+  connect(pageTimer_, &QTimer::timeout, this, [this] { WriteInformationPage(); });
+
   // The tree: the root and the three categories.
   root_ = new QTreeWidgetItem(tree_, QStringList(Q(kRootName)));
   root_->setData(0, kKindRole, static_cast<int>(NodeKind::Root));
@@ -157,7 +174,7 @@ TSchMainForm::TSchMainForm(Options options, QWidget* parent) : QMainWindow(paren
                                                     info_->PictureErrors().front() + ")"));
   info_->OnLink = [this](PageLink link) {
     if (link == PageLink::Exit) close();
-    else hide();
+    else HideWindow();
   };
   FillTree();
   if (!startError.empty()) {
@@ -166,7 +183,7 @@ TSchMainForm::TSchMainForm(Options options, QWidget* parent) : QMainWindow(paren
   }
 
   if (options_.withTray) {
-    tray_ = olv::MakeQtTrayBar(this);
+    tray_ = olv::MakeQtTrayBar(this, options_.trayHost ? options_.trayHost() : nullptr);
     tray_->SetIconList(TrayIcons());
     tray_->SetShowHint(true);
     tray_->SetMinimizeToTray(true);
@@ -379,6 +396,9 @@ void TSchMainForm::CreateOptionsPage() {
   timeButtons->addStretch();
   panelLayout->addLayout(timeButtons);
   timersLayout->addWidget(timerPanel_, 1);
+  // Without the panel (no automatism) the room below stays empty: the check box keeps its place
+  // instead of sinking to the page's foot, and ticking it does not make it jump back up.
+  timersLayout->addStretch();
   sub->addTab(timers, "Timers");
 
   auto* params = new QWidget(sub);
@@ -472,6 +492,11 @@ SelectionState TSchMainForm::CurrentSelection() const {
 }
 
 void TSchMainForm::UpdateUI() {
+  UpdateCommands();
+  WriteInformationPage();
+}
+
+void TSchMainForm::UpdateCommands() {
   const SelectionState s = CurrentSelection();
   const bool scheme = s.node == NodeKind::Scheme;
   pcAll_->setTabVisible(pcAll_->indexOf(pageOptions_), scheme);
@@ -479,7 +504,6 @@ void TSchMainForm::UpdateUI() {
   for (int i = 0; i < kActionCount; ++i) actions_[i]->setEnabled(ActionEnabled(static_cast<Action>(i), s));
   UpdatePages(s);
   if (QTreeWidgetItem* node = tree_->currentItem()) RefreshNode(node);
-  WriteInformationPage();
 }
 
 void TSchMainForm::UpdatePages(const SelectionState& s) {
@@ -488,14 +512,31 @@ void TSchMainForm::UpdatePages(const SelectionState& s) {
   edtName_->setEnabled(s.schemeState != ssRunning);
 }
 
+void TSchMainForm::ScheduleInformationPage() {
+  if (pageTimer_->isActive()) return;
+  const qint64 since = pageWritten_.isValid() ? pageWritten_.elapsed() : kPageRefreshMs;
+  pageTimer_->start(static_cast<int>(std::max<qint64>(0, kPageRefreshMs - since)));
+}
+
 void TSchMainForm::WriteInformationPage() {
+  pageTimer_->stop();
+  pageWritten_.start();
   std::vector<std::string> running;
   for (const TSchemeObject* scheme : Running()) running.push_back(scheme->SchName());
   const TSchemeObject* scheme = SelectedScheme();
   const SchemePageState selected = scheme ? PageStateOf(*scheme) : SchemePageState{};
-  info_->Write(scheme ? &selected : nullptr, running);
+  info_->Write(scheme ? &selected : nullptr, running, HidesToTray());
   UpdateTrayHint();
 }
+
+void TSchMainForm::HideWindow() {
+  // Hidden with nothing to bring it back, the window would be lost while its program holds the
+  // scheme file: the tray's own rule minimises it instead.
+  if (tray_) tray_->HideOwner();
+  else showMinimized();
+}
+
+bool TSchMainForm::HidesToTray() const { return tray_ && tray_->Available(); }
 
 void TSchMainForm::UpdateTrayHint() {
   if (tray_) UpdateTray(*tray_, static_cast<int>(Running().size()));
@@ -854,7 +895,9 @@ void TSchMainForm::SchemeRunNotice(int phase, TSchemeObject* scheme) {
     statusBar()->showMessage(QString::fromStdString(host_->LastSaveError()));
   RefreshNode(NodeOf(scheme));
   if (scheme == SelectedScheme()) FillLogPage();
-  UpdateUI();
+  UpdateCommands();
+  UpdateTrayHint();
+  ScheduleInformationPage();
 }
 
 void TSchMainForm::Shutdown() {
@@ -894,6 +937,7 @@ void TSchMainForm::closeEvent(QCloseEvent* event) {
     if (!host_->LastSaveError().empty()) olv::ErrorBox("Error", host_->LastSaveError());
   }
   event->accept();
+  if (OnClosed) OnClosed();
 }
 
 }  // namespace sch

@@ -11,6 +11,7 @@
 // With the form library started (widgets/qt/FormLibrary.h) the window is its screen object's hint
 // form from its making on, and again whenever it is activated: the expression function Hint, from
 // any thread, shows its text in the status bar and its progress in a gauge at the bar's right end.
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <array>
 #include <atomic>
@@ -36,12 +37,14 @@ class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QTextBrowser;
+class QTimer;
 class QButtonGroup;
 class QSpinBox;
 class QWidget;
 
 namespace olv {
 class TAnimationClock;
+class TrayHost;
 class TTrayBar;
 }  // namespace olv
 
@@ -58,6 +61,8 @@ class TSchMainForm : public QMainWindow, public olv::THintForm {
     std::string schemeFile;    // empty: the program's own scheme file
     std::string settingsFile;  // empty: the program's own settings file
     bool withTray = true;
+    // The desktop's notification area for the tray icon (tests play one); unset: Qt's.
+    std::function<std::unique_ptr<olv::TrayHost>()> trayHost;
     // Stand-ins for the modal pickers, so tests can answer them: the file dialogs (empty text:
     // cancelled) and the run-time editor. Unset: the real dialogs.
     std::function<std::string(bool save)> pickSchemeFile;
@@ -94,10 +99,12 @@ class TSchMainForm : public QMainWindow, public olv::THintForm {
   QPlainTextEdit* CommandLineMemo();
   QTableWidget* ParamGrid();
 
-  // A run's start (phase 0), listed record (2) or end (phase 1), on the main thread while the run
-  // waits (the handler of message 7946, after the host has listed the run and, at the listing
-  // and the end, saved).
+  // A run's start (phase 0), listed record (2) or end (phase 1), on the main thread (the handler
+  // of message 7946, after the host has listed the run and, at the listing and the end, saved).
+  // The scheme's node, the commands and the tray follow at once; the information page at most
+  // every kPageRefreshMs, so that many runs starting and ending together cost a few page writes.
   void SchemeRunNotice(int phase, TSchemeObject* scheme);
+  static constexpr int kPageRefreshMs = 250;
   // Saves the container, compressed, to FileName (Save as when there is none). A failed save
   // raises with the reason.
   void Save();
@@ -107,6 +114,9 @@ class TSchMainForm : public QMainWindow, public olv::THintForm {
   // A close asked by a signal: closes as the window's close does, but a failed save goes to the
   // status bar, stderr and the log, never to a box (nobody may be there to click it).
   void CloseBySignal();
+  // Called once the window has closed (its close accepted, the schemes shut down), also when it
+  // was closed while Qt took it for hidden: where the program ends its event loop.
+  std::function<void()> OnClosed;
 
   // Recomputes pages and the commands' enabled states (TSchMainForm.UpdateUI).
   void UpdateUI();
@@ -135,13 +145,21 @@ class TSchMainForm : public QMainWindow, public olv::THintForm {
   void CreateOptionsPage();
   void CreateLogsPage();
   void ConnectPages();
+  // UpdateUI without the information page.
+  void UpdateCommands();
   // The pages' part of UpdateUI.
   void UpdatePages(const SelectionState& s);
   void Execute(Action action);
   // "Character set": the tool with the selected Oracle scheme's login, or an empty one.
   void ShowCharsetTool(TSchemeObject* scheme);
   void UpdateTrayHint();
+  // The page's Hide: to the tray, or minimised where there is no tray to bring the window back.
+  void HideWindow();
+  // Whether Hide hides the window to the tray now.
+  bool HidesToTray() const;
   void WriteInformationPage();
+  // The page written once kPageRefreshMs have passed since the last write.
+  void ScheduleInformationPage();
   void Shutdown();
   void ClearTree();
   void FillTree();
@@ -193,10 +211,13 @@ class TSchMainForm : public QMainWindow, public olv::THintForm {
   QCheckBox* chkDelDmp_ = nullptr;
   QSpinBox* edtRemain_ = nullptr;
   std::unique_ptr<InformationPane> info_;
+  QTimer* pageTimer_ = nullptr;
+  QElapsedTimer pageWritten_;  // since the last page write
   std::unique_ptr<olv::TTrayBar> tray_;
 };
 
-// "Scheme files( *.sch)|*.sch|All files( *.*)|*.*" as a Qt file-dialog filter.
+// "Scheme files( *.sch)|*.sch|All files( *.*)|*.*" as a Qt file-dialog filter whose texts are the
+// program's own ("Scheme files( *.sch)", "All files( *.*)").
 QString QtFileFilter(const std::string& filter);
 
 }  // namespace sch

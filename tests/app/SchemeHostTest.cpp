@@ -3,6 +3,7 @@
 // the run, and closing ends running children with 101.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -368,6 +369,78 @@ TEST_F(ConcurrentRunsTest, LoadingWhileARunWaitsToReportItsStartDoesNotHang) {
   main.processPending();
   EXPECT_TRUE(host.Running().empty());
   EXPECT_EQ(host.Schemes().GetScheme(0)->SchName(), "other");
+}
+
+// --- Runs that do not wait on the main thread -------------------------------------------------
+
+// Command files due together, their timers' sleeps counted.
+class RunsAtOnceTest : public schtest::HostTest {
+ protected:
+  RunsAtOnceTest() : HostTest({}, Timers()) {}
+  sch::TimerSettings Timers() {
+    sch::TimerSettings timers;
+    timers.sleeps = [this](sch::TSchemeObject&, std::chrono::milliseconds) { ++sleeps; };
+    return timers;
+  }
+  void OnNotice(int param) override {
+    if (param == sch::kSchemeRunRecorded && ++recorded == wantRecorded) main.quit();
+  }
+  // count schemes due now, scheme i running the stand-in with params(i).
+  void WriteDue(int count, const std::function<std::string(int)>& params) {
+    sch::TSchemeWrapper w;
+    for (int i = 0; i < count; ++i) {
+      sch::TSchemeObject* s = w.AddScheme("due " + std::to_string(i), sch::skDosCommand);
+      s->FindParam("cmdfilename")->SetKeyValue(kFakeCmd);
+      s->FindParam("params")->SetKeyValue(params(i));
+      DueDailyAt8(*s);
+    }
+    sch::SaveObjectToFile(file, &w, true);
+  }
+  std::atomic<int> sleeps{0};
+  int recorded = 0;
+  int wantRecorded = -1;
+};
+
+// The end of a run waits for nobody: with the main thread handling nothing after the run's record
+// was listed, the run still ends and its timer goes back to sleep; the end, handled later, saves
+// the finished record.
+TEST_F(RunsAtOnceTest, ARunEndsWithoutWaitingForTheMainThreadAndItsEndIsSavedLater) {
+  WriteDue(1, [](int) { return "--exit 0"; });
+  host.Start(file);
+  ASSERT_TRUE(RunUntilNotice(sch::kSchemeRunRecorded, "the run's listed record"));
+  const int before = sleeps;
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return sleeps > before; }, std::chrono::seconds(10),
+                                     "the run's end and its timer's sleep, with the main thread idle"));
+  ASSERT_TRUE(RunUntilNotice(sch::kSchemeRunEnded, "the run's end on the main thread"));
+  EXPECT_TRUE(host.Running().empty());
+  auto saved = Reload();
+  ASSERT_EQ(saved->GetScheme(0)->LogCount(), 1);
+  const sch::TSchemeLog* record = saved->GetScheme(0)->GetLog(0);
+  EXPECT_EQ(record->ExitCode, 0);
+  EXPECT_NE(record->EndTime, 0);
+  EXPECT_TRUE(record->IsSucceed);
+  EXPECT_DOUBLE_EQ(saved->GetScheme(0)->LastRunTime, Scheme().LastRun());
+}
+
+// Runs that start together may share a save, but each run's open record is in the file before
+// its work begins: when its child runs, the file holds it.
+TEST_F(RunsAtOnceTest, EachOfRunsStartingTogetherHasItsOpenRecordInTheFileBeforeItsChildRuns) {
+  constexpr int kRuns = 12;
+  WriteDue(kRuns, [&](int i) { return "--sleep 30 --out " + (dir / ("child" + std::to_string(i))); });
+  wantRecorded = kRuns;
+  host.Start(file);
+  ASSERT_TRUE(testsupport::RunUntilQuit(main, "every run's listed record"));
+  for (int i = 0; i < kRuns; ++i)
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return fs::exists(dir / ("child" + std::to_string(i))); },
+                                       "child " + std::to_string(i)));
+  auto saved = Reload();
+  ASSERT_EQ(saved->Count(), kRuns);
+  for (int i = 0; i < kRuns; ++i) {
+    sch::TSchemeObject* s = saved->GetScheme(i);
+    ASSERT_EQ(s->LogCount(), 1) << s->SchName();
+    EXPECT_EQ(s->GetLog(0)->ExitCode, plat::kExitStartFailed) << s->SchName();
+    EXPECT_EQ(s->GetLog(0)->EndTime, 0) << s->SchName();
+  }
 }
 
 // --- The main window's commands -------------------------------------------------------------

@@ -61,7 +61,8 @@ class InformationWindow : public ::testing::Test {
     options.schemeFile = dir / "orascheme.sch";
     options.settingsFile = dir / "orascheme.ini";
     options.withTray = withTray;
-    options.services.mainThread = &mainThread;
+    options.trayHost = trayHost;
+    options.services.mainThread = mainThread.get();
     options.pictureFolder = pictureFolder.empty() ? dir / "pictures" : pictureFolder;
     options.animationClock = &clock;
     form = std::make_unique<TSchMainForm>(std::move(options));
@@ -91,8 +92,10 @@ class InformationWindow : public ::testing::Test {
   }
 
   testsupport::ScratchFolder dir;
+  // The desktop's notification area, when set; else Qt's (none on the offscreen platform).
+  std::function<std::unique_ptr<olv::TrayHost>()> trayHost;
   plat::ScriptedDialogs boxes;
-  QtMainThread mainThread;
+  std::unique_ptr<QtMainThread> mainThread = std::make_unique<QtMainThread>();
   olv::ManualAnimationClock clock;
   std::unique_ptr<TSchMainForm> form;
 };
@@ -171,7 +174,7 @@ TEST_F(InformationWindow, ThePageFillsTheViewWithoutScrollBarsAtEverySizeFromThe
       EXPECT_GE(page, room - 1) << at << ": the table ends above the bottom";
       EXPECT_FALSE(view->verticalScrollBar()->isVisible()) << at;
       EXPECT_FALSE(view->horizontalScrollBar()->isVisible()) << at;
-      EXPECT_TRUE(view->toPlainText().contains("tray icon brings it back")) << at << ": the footer shows";
+      EXPECT_TRUE(view->toPlainText().contains("The scheme file is saved after every run.")) << at << ": the footer shows";
     }
   }
   // Each feature line has one marker, the red ball: no list bullet beside it.
@@ -185,25 +188,77 @@ TEST_F(InformationWindow, ThePageFillsTheViewWithoutScrollBarsAtEverySizeFromThe
   EXPECT_EQ(balls, 5);
 }
 
+// Where the page cannot fit even in its smallest type (the window at its smallest size, 810x553,
+// less the skin's frame; a scheme selected) it scrolls: its footer can be brought into view.
+TEST_F(InformationWindow, AtTheSmallestWindowSizesThePagesFooterCanBeScrolledIntoView) {
+  Open();
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  QTextBrowser* view = form->InformationView();
+  for (const char* selected : {"", "timed"}) {
+    if (*selected) Select(selected);
+    for (const int height : {553, 480, 420}) {
+      SCOPED_TRACE(std::string(*selected ? selected : "no scheme") + " at 810x" + std::to_string(height));
+      form->resize(810, height);
+      QApplication::processEvents();
+      // A page higher than its view shows the bar that scrolls it: a hidden one is no way down.
+      QScrollBar* bar = view->verticalScrollBar();
+      const bool scrolls = view->document()->size().height() > view->viewport()->height();
+      EXPECT_EQ(bar->isVisible(), scrolls);
+      bar->setValue(scrolls ? bar->maximum() : 0);
+      QTextCursor footer = view->document()->find("The scheme file is saved after every run.");
+      ASSERT_FALSE(footer.isNull());
+      footer.movePosition(QTextCursor::EndOfBlock);
+      const QRect end = view->cursorRect(footer);
+      EXPECT_TRUE(view->viewport()->rect().contains(end))
+          << "the footer's end at y " << end.bottom() << ", the view " << view->viewport()->height() << " high";
+      EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+    }
+  }
+}
+
 TEST_F(InformationWindow, TheWindowCarriesTheTraysIconAtRest) {
   Open();
   ASSERT_FALSE(form->windowIcon().isNull()) << "the skinned caption shows the window's icon";
   EXPECT_EQ(form->windowIcon().pixmap(16, 16).toImage().size(), QSize(16, 16));
 }
 
-TEST_F(InformationWindow, ClickingHideHidesTheWindowAndExitClosesIt) {
-  Open();
-  form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  ClickLink("urlHide");
-  EXPECT_FALSE(form->isVisible());
-  EXPECT_TRUE(form->InformationView()->toPlainText().contains("None plans are running"));  // no navigation
+// Hide puts the window in the tray only where a tray can bring it back; elsewhere (a bare X
+// server, a window manager without a tray) it minimises the window, and the page says which.
+TEST_F(InformationWindow, HideHidesToATrayOrMinimisesWithoutOneAndThePageSaysWhichExitCloses) {
+  struct Case {
+    const char* desktop;
+    bool withTray;
+    bool trayAvailable;
+    bool hides;
+  };
+  const Case cases[] = {
+      {"a desktop with a tray", true, true, true},
+      {"a desktop without a tray", true, false, false},
+      {"a window without a tray icon", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desktop);
+    form.reset();
+    mainThread = std::make_unique<QtMainThread>();
+    trayHost = [available = c.trayAvailable] { return std::make_unique<olv::HeadlessTrayHost>(available); };
+    Open(c.withTray);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString page = form->InformationView()->toPlainText();
+    EXPECT_EQ(page.contains("the tray icon brings it back"), c.hides) << page.toStdString();
+    EXPECT_EQ(page.contains("no tray: the button on the left minimises this window"), !c.hides) << page.toStdString();
+    ClickLink("urlHide");
+    EXPECT_EQ(form->isVisible(), !c.hides);
+    EXPECT_EQ(form->isMinimized(), !c.hides);
+    EXPECT_TRUE(form->InformationView()->toPlainText().contains("None plans are running"));  // no navigation
 
-  form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  ClickLink("urlExit");
-  EXPECT_FALSE(form->isVisible());
-  EXPECT_TRUE(mainThread.shuttingDown());  // closed as the Exit command closes
+    form->showNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ClickLink("urlExit");
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(mainThread->shuttingDown());  // closed as the Exit command closes
+  }
 }
 
 TEST_F(InformationWindow, TheTrayCountsRunsAndCyclesItsIconsWhileAnyRuns) {

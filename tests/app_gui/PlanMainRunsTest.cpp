@@ -103,7 +103,7 @@ class MainFormRuns : public schtest::SchemeTest {
 };
 
 TEST_F(MainFormRuns, ARunByHandShowsTheRunningStateThenItsRecordOnTheLogsPageAndInTheFile) {
-  Open("--sleep 0.3 --exit 0");
+  Open("--sleep 1 --exit 0");  // long enough for the page to show the run
   form->ActionOf(Action::ShowDos)->setChecked(true);
   TSchemeObject* scheme = Select("copy files");
   ASSERT_TRUE(scheme);
@@ -116,7 +116,8 @@ TEST_F(MainFormRuns, ARunByHandShowsTheRunningStateThenItsRecordOnTheLogsPageAnd
   EXPECT_EQ(form->NodeOf(scheme)->data(0, Qt::UserRole).toInt(), SchemeNodeImage(ssRunning, false));
   EXPECT_FALSE(form->ActionOf(Action::SchRun)->isEnabled());
   EXPECT_FALSE(form->ActionOf(Action::SchDel)->isEnabled());
-  EXPECT_TRUE(form->InformationView()->toPlainText().contains("1 plans are running"));
+  // The page follows within its refresh interval.
+  EXPECT_TRUE(HandleUntil([&] { return form->InformationView()->toPlainText().contains("1 plans are running"); }));
   // Another file cannot be loaded while the scheme runs: no file dialog, the refusal first.
   form->ActionOf(Action::Load)->trigger();
   ASSERT_FALSE(boxes.Log().empty());
@@ -126,7 +127,7 @@ TEST_F(MainFormRuns, ARunByHandShowsTheRunningStateThenItsRecordOnTheLogsPageAnd
   EXPECT_EQ(form->NodeOf(scheme)->data(0, Qt::UserRole).toInt(), SchemeNodeImage(ssWaiting, false));
   EXPECT_TRUE(form->ActionOf(Action::SchRun)->isEnabled());
   EXPECT_TRUE(form->Host().ShowDos()) << "the check mark of \"Show DOS window\" reaches the runs";
-  EXPECT_TRUE(form->InformationView()->toPlainText().contains("None plans are running"));
+  EXPECT_TRUE(HandleUntil([&] { return form->InformationView()->toPlainText().contains("None plans are running"); }));
 
   form->Pages()->setCurrentIndex(2);  // "Logs"
   ASSERT_EQ(form->LogList()->rowCount(), before + 1);

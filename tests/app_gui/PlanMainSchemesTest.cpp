@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QTest>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTabWidget>
@@ -92,6 +95,39 @@ TEST_F(MainFormSchemes, TheTreeShowsEachSchemeUnderItsCategory) {
   // The password parameter is masked in the grid.
   EXPECT_EQ(form->ParamGrid()->item(1, 1)->text(), "*****");
   EXPECT_TRUE(form->ActionOf(Action::SchAdd)->isEnabled());
+}
+
+// "Allow automatism" shows the timer panel below it: ticking and unticking it leave the check
+// box where it is (without the panel it sank to the page's foot and jumped up when ticked).
+TEST_F(MainFormSchemes, TickingAllowAutomatismShowsTheTimerPanelWithoutMovingTheCheckBox) {
+  SaveObjectToFile(file, schtest::EveryKindContainer().get(), true);
+  Open();
+  form->resize(900, 640);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  Select("copy files");
+  ASSERT_FALSE(form->SelectedScheme()->AutoExec);
+  form->Pages()->setCurrentIndex(1);  // "Options"
+  QApplication::processEvents();
+  QCheckBox* box = nullptr;
+  for (QCheckBox* b : form->Pages()->widget(1)->findChildren<QCheckBox*>())
+    if (b->text() == "Allow automatism") box = b;
+  ASSERT_TRUE(box);
+  QWidget* panel = nullptr;
+  for (QGroupBox* g : form->Pages()->widget(1)->findChildren<QGroupBox*>())
+    if (g->title() == "  Timer setting") panel = g;
+  ASSERT_TRUE(panel);
+  const int at = box->mapTo(form.get(), QPoint()).y();
+  const int nameAt = form->NameEdit()->mapTo(form.get(), QPoint()).y();
+  EXPECT_LT(at - nameAt, 100) << "the check box sits away from the name and kind above it";
+  for (const bool ticked : {true, false}) {
+    box->click();
+    QApplication::processEvents();
+    EXPECT_EQ(form->SelectedScheme()->AutoExec, ticked);
+    EXPECT_EQ(panel->isVisible(), ticked);
+    EXPECT_EQ(box->mapTo(form.get(), QPoint()).y(), at) << (ticked ? "ticked" : "unticked");
+    if (ticked) EXPECT_GT(panel->mapTo(form.get(), QPoint()).y(), at);
+  }
 }
 
 TEST_F(MainFormSchemes, RunTimesAddedEditedAndDeletedRoundTripThroughTheFile) {

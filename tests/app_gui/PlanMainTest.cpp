@@ -113,9 +113,17 @@ TEST_F(MainFormTest, ClosingBeginsShutdownAndTheSettingsAreWritten) {
   EXPECT_TRUE(ReadMainConfig(dir / "orascheme.ini").showDosWindow);
 }
 
-TEST(QtFileFilter, TurnsTheProgramsFilterIntoQtsForm) {
-  EXPECT_EQ(QtFileFilter("Scheme files( *.sch)|*.sch|All files( *.*)|*.*"),
-            "Scheme files( *.sch) (*.sch);;All files( *.*) (*.*)");
+// Qt shows each filter's whole text and reads its patterns from the last parentheses: a text
+// that names its patterns there already is shown as the program writes it, the others get them.
+TEST(QtFileFilter, ShowsTheProgramsTextsAndMatchesTheirPatterns) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Scheme files( *.sch)|*.sch|All files( *.*)|*.*", "Scheme files( *.sch);;All files( *.*)"},
+      {"Dmp files(*.dmp)|*.dmp|All Files(*.*)|*.*", "Dmp files(*.dmp);;All Files(*.*)"},
+      {"EXE File|*.exe|All|*.*", "EXE File (*.exe);;All (*.*)"},
+      // Named otherwise than matched (the letter case): the patterns matched are added.
+      {"SQL( *.SQL)|*.sql", "SQL( *.SQL) (*.sql)"},
+  };
+  for (const auto& [program, qt] : cases) EXPECT_EQ(QtFileFilter(program), qt) << program;
 }
 
 }  // namespace

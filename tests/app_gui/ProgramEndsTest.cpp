@@ -8,6 +8,7 @@
 #include <memory>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ChildProcesses.h"
@@ -218,6 +219,61 @@ TEST(ProgramEnds, ASignalClosesTheProgramWhileTheWindowWaitsInTheDatabase) {
               static_cast<long long>(ms));
   EXPECT_TRUE(status != -1 && WIFEXITED(status)) << "status " << status << " 15 s after SIGTERM: "
                                                  << testsupport::ReadAll(dir / "out.txt");
+}
+
+// Many schemes due at the start (a machine back after a night off): the program keeps up. Every
+// run's record is saved within a bound only a stall misses, and a close signal, sent while the
+// runs go on or after they have ended, ends the program at once, every record it listed ended.
+TEST(ProgramEnds, TwoHundredDueSchemesAreAllRecordedAndASignalEndsTheProgramAtOnce) {
+  constexpr int kSchemes = 200;
+  for (const bool whileRunning : {false, true}) {
+    SCOPED_TRACE(whileRunning ? "SIGTERM while the runs go on" : "SIGTERM once every run is recorded");
+    testsupport::ScratchFolder dir;
+    const std::string file = SchemeFileUnder(dir);
+    WriteDueCommandSchemes(file, kSchemes, "/bin/true", "");
+    const auto written = fs::last_write_time(file);
+    const pid_t program = StartProgram(dir, dir / "out.txt");
+    ASSERT_GT(program, 0);
+    // Finished records of successful runs in the file as it is now.
+    auto recorded = [&] {
+      int done = 0;
+      try {
+        auto saved = sch::LoadObjectFromFile(file);
+        for (int i = 0; saved && i < saved->Count(); ++i) {
+          sch::TSchemeObject* s = saved->GetScheme(i);
+          plat::MutexLock lock(s->DataLock());
+          done += s->LogCount() == 1 && s->GetLog(0)->ExitCode == 0 && s->GetLog(0)->EndTime != 0;
+        }
+      } catch (const std::exception&) {
+        // Read while it was replaced: read again.
+      }
+      return done;
+    };
+    if (whileRunning) {
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return fs::last_write_time(file) != written; }, "the first save"));
+    } else {
+      EXPECT_TRUE(testsupport::WaitUntil(
+          [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return recorded() == kSchemes;
+          },
+          std::chrono::seconds(60), "every run's record"))
+          << recorded() << " of " << kSchemes;
+    }
+    ::kill(program, SIGTERM);
+    const int status = WaitForExit(program, std::chrono::seconds(10));
+    ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "status " << status << " 10 s after SIGTERM";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    auto saved = sch::LoadObjectFromFile(file);
+    ASSERT_TRUE(saved && saved->Count() == kSchemes);
+    for (int i = 0; i < kSchemes; ++i) {
+      sch::TSchemeObject* s = saved->GetScheme(i);
+      plat::MutexLock lock(s->DataLock());
+      ASSERT_LE(s->LogCount(), 1) << s->SchName() << " ran twice";
+      if (s->LogCount() == 1) EXPECT_NE(s->GetLog(0)->EndTime, 0) << s->SchName() << "'s record was left open";
+      if (!whileRunning) EXPECT_EQ(s->LogCount(), 1) << s->SchName() << " has no record";
+    }
+  }
 }
 
 }  // namespace

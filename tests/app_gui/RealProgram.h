@@ -37,19 +37,27 @@ inline std::string SchemeFileUnder(const testsupport::ScratchFolder& dir) {
   return data + "/orascheme.sch";
 }
 
-// One command-file scheme with the given parameters, due now (at 00:00 each day) and its timer
-// started at load.
-inline void WriteDueCommandScheme(const std::string& file, const std::string& params) {
+// count command-file schemes running program with the given parameters, each due now (at 00:00
+// each day) and its timer started at load.
+inline void WriteDueCommandSchemes(const std::string& file, int count, const std::string& program,
+                                   const std::string& params) {
   sch::RegisterSchemeClasses();
   sch::TSchemeWrapper w;
-  sch::TSchemeObject* s = w.AddScheme("cmd", sch::skDosCommand);
-  s->FindParam("cmdfilename")->SetKeyValue(kFakeCmd);
-  s->FindParam("params")->SetKeyValue(params);
-  s->AutoExec = true;
-  s->TimerInterval = 10;
-  s->SchemeTime->FMode = sch::tmDay;
-  s->SchemeTime->Add(std::make_unique<sch::TSchemeTimeItem>());
+  for (int i = 0; i < count; ++i) {
+    sch::TSchemeObject* s = w.AddScheme(count == 1 ? "cmd" : "cmd " + std::to_string(i + 1), sch::skDosCommand);
+    s->FindParam("cmdfilename")->SetKeyValue(program);
+    s->FindParam("params")->SetKeyValue(params);
+    s->AutoExec = true;
+    s->TimerInterval = 10;
+    s->SchemeTime->FMode = sch::tmDay;
+    s->SchemeTime->Add(std::make_unique<sch::TSchemeTimeItem>());
+  }
   sch::SaveObjectToFile(file, &w, true);
+}
+
+// One command-file scheme running the stand-in with the given parameters, due now.
+inline void WriteDueCommandScheme(const std::string& file, const std::string& params) {
+  WriteDueCommandSchemes(file, 1, kFakeCmd, params);
 }
 
 // Copies what comes through the pipe's read end into out until every writer has closed it, in a

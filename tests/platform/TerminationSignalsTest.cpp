@@ -27,12 +27,14 @@ TEST(TerminationSignals, EachCloseSignalRunsTheCloseOnTheMainThread) {
   std::vector<int> seen;
   bool onMainThread = true;
   {
-    TerminationSignals signals(mainThread, [&](int sig) {
-      onMainThread = onMainThread && mainThread.isMainThread();
-      seen.push_back(sig);
-      if (seen.size() == 3) mainThread.quit();
+    TerminationSignals signals([&](int sig) {
+      mainThread.post([&, sig] {
+        onMainThread = onMainThread && mainThread.isMainThread();
+        seen.push_back(sig);
+        if (seen.size() == 3) mainThread.quit();
+      });
     });
-    EXPECT_THROW(TerminationSignals(mainThread, [](int) {}), std::logic_error);
+    EXPECT_THROW(TerminationSignals([](int) {}), std::logic_error);
     ::raise(SIGTERM);
     ::raise(SIGINT);
     ::raise(SIGHUP);

@@ -110,11 +110,11 @@ void QtTrayHost::Activated(QSystemTrayIcon::ActivationReason reason) {
   }
 }
 
-std::unique_ptr<TTrayBar> MakeQtTrayBar(QWidget* owner) {
+std::unique_ptr<TTrayBar> MakeQtTrayBar(QWidget* owner, std::unique_ptr<TrayHost> host) {
   std::unique_ptr<TrayOwnerWindow> window;
   if (owner) window = std::make_unique<QtTrayOwnerWindow>(owner);
-  return std::make_unique<TTrayBar>(std::make_unique<QtTrayHost>(), std::make_unique<QtIntervalTimer>(),
-                                    std::move(window));
+  if (!host) host = std::make_unique<QtTrayHost>();
+  return std::make_unique<TTrayBar>(std::move(host), std::make_unique<QtIntervalTimer>(), std::move(window));
 }
 
 }  // namespace olv

@@ -47,8 +47,8 @@ class QtTrayHost : public QObject, public TrayHost {
   std::vector<std::pair<TIcon, QIcon>> decoded_;
 };
 
-// The tray icon component for a window (owner may be null), with the Qt host, a QTimer for the
-// cycle and the owner's adapter.
-std::unique_ptr<TTrayBar> MakeQtTrayBar(QWidget* owner);
+// The tray icon component for a window (owner may be null), with the Qt host (or the one given),
+// a QTimer for the cycle and the owner's adapter.
+std::unique_ptr<TTrayBar> MakeQtTrayBar(QWidget* owner, std::unique_ptr<TrayHost> host = nullptr);
 
 }  // namespace olv
