@@ -356,7 +356,8 @@ void TOCIRecordSet::EndExecCommand(bool succeeded) {
 void TOCIRecordSet::InternalClose() {
   TOCICommand* c = GetOCICommand();
   if (worker_) {
-    if (c->Executing) c->BreakExec();
+    // StopThread breaks the worker's call itself, through the connection, until the worker ends:
+    // the command's own state is the worker's to change meanwhile, not this thread's to read.
     StopThread(connection_, *worker_, true);
     worker_.reset();
     c->Executing = false;

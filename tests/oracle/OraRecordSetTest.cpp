@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dataaccess/Blob.h"
@@ -22,6 +23,7 @@
 #include "platform/HeadlessMainThread.h"
 #include "tests/support/FakeOciHome.h"
 #include "tests/support/RunLoop.h"
+#include "tests/support/WaitUntil.h"
 
 namespace ora {
 namespace {
@@ -433,6 +435,23 @@ TEST_F(RecordSetTest, InTheBackgroundEveryRowIsFetchedAndTheEndWaitsForThem) {
 
   c_->ThreadSafety = false;
   EXPECT_EQ(MessageOf([&] { rs->Open(); }), "Session must be Thread Safety");
+}
+
+// Closing a record set whose background fetch waits in the library breaks that call off and
+// waits for the worker; the closing thread leaves the command's state to the worker meanwhile.
+TEST_F(RecordSetTest, ClosingWhileTheBackgroundFetchWaitsBreaksItOff) {
+  auto rs = RecordSet("select n from t order by n", 10);
+  rs->GetOCICommand()->SetProp(prNonBlocking, Variant(true));
+  rs->SetProp(da::prFetchAll, Variant(true));
+  fake_.delay("OCIStmtFetch", -1);
+  rs->Open();
+  ASSERT_EQ(fake_.waitHeld(60000), 1);
+  std::thread closer([&] { rs->Close(); });
+  testsupport::JoinWithin(closer, "the close to break the held fetch off", [&] { fake_.release(); });
+  fake_.delay("OCIStmtFetch", 0);
+  EXPECT_FALSE(CallsOf(fake_, {"OCIBreak"}).empty());
+  EXPECT_FALSE(rs->GetOCICommand()->Executing);
+  EXPECT_EQ(rs->GetOCICommand()->GetCursorState(), csInactive);
 }
 
 TEST_F(RecordSetTest, AFailedFetchOfAllRowsCanBeStartedAgain) {
