@@ -18,6 +18,7 @@
 #include "oracle/net/Socket.h"
 #include "oracle/net/TnsConnection.h"
 #include "oracle/net/TranslateNetException.h"
+#include "tests/oracle_net/NetBytes.h"
 #include "tools/fake_listener/FakeListener.h"
 
 namespace {
@@ -76,7 +77,7 @@ Bytes Prefix(Bytes b, std::size_t n) {
   return b;
 }
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+using nettest::Text;
 
 Bytes RandomBytes(std::size_t n) {
   std::mt19937 random(7);
