@@ -137,7 +137,7 @@ void ConnectWriteRead(Scene& s) {
 
 void Disconnected(Scene& s) { EXPECT_FALSE(s.client.Connected()); }
 
-const std::vector<TransportCase>& Cases() {
+const std::vector<TransportCase>& TransportCases() {
   static const std::vector<TransportCase> cases = {
       {"resend twice, then accept",
        [](ListenerOptions& o, int) { o.connectAnswers = {{Kind::Resend, ""}, {Kind::Resend, ""}}; },
@@ -294,7 +294,7 @@ const std::vector<TransportCase>& Cases() {
 }
 
 TEST(TnsTransport, CasesAgainstTheFakeListener) {
-  for (const TransportCase& c : Cases()) {
+  for (const TransportCase& c : TransportCases()) {
     SCOPED_TRACE(c.name);
     ClosedPort closed;
     ListenerOptions secondOptions;
