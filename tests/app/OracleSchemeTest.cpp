@@ -414,8 +414,6 @@ class OracleRun : public ::testing::Test {
   }
 };
 
-}  // namespace
-
 TEST_F(OracleRun, ExportCompressesItsDumpAndDropsTheOldRecordsFiles) {
   testsupport::ScratchFolder dir;
   for (const char* f : {"Old1.dmp", "Old1.log", "Old2.dmp", "Old2.log", "unrelated.dmp"}) WriteAll(dir / f, "x");
@@ -684,3 +682,5 @@ TEST_F(OracleRun, TheTemporaryLogIsPrivateAndALongOneIsCutInTheRecord) {
   EXPECT_EQ(fs::path(kept).parent_path(), fs::path(sch::KeptLogFolder()));
   EXPECT_EQ(ReadAll(kept), log) << kept;
 }
+
+}  // namespace
