@@ -148,6 +148,14 @@ function(orascheme_tests name)
   # built at the tree's level; optimising the test files themselves took a third of each tree's
   # compile time and saves the suite only seconds.
   target_compile_options(test_${name} PRIVATE -O0)
+  # The files of a test program are compiled eight at a time as one unit: they share most of their
+  # headers, which a batch parses once, so the test programs take two fifths less CPU to compile
+  # (3.4 CPU-minutes less over the three trees of scripts/test.sh; compiling is most of a fresh CI
+  # run). A file sees what the files before it in its batch declare at namespace scope: no two
+  # files of a program may give one name two meanings (a helper two of them need lives in a shared
+  # header), and a macro a file defines is taken back at its end. The libraries compile file by
+  # file, as they ship.
+  set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   orascheme_precompile(test_${name} TEST SOURCES ${srcs})
   if(T_THREADS)
     if(NOT TARGET thread_tests)

@@ -31,6 +31,7 @@
 #include "oracle/net/NetCallInterface.h"
 #include "platform/Registry.h"
 #include "tests/app/HostTestSupport.h"
+#include "tests/support/FakeTools.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/FakeOciHome.h"
 #include "tests/support/ScopedEnv.h"
@@ -42,7 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kFakeExp = ORASCHEME_SOURCE_DIR "/tools/fake_exp.sh";
+using testsupport::kFakeExp;
 
 class DataModuleOracleTest : public schtest::HostTest {
  protected:

@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +19,9 @@
 #include "platform/HeadlessMainThread.h"
 #include "platform/ProcessRegistry.h"
 #include "tests/support/ChildProcesses.h"
+#include "tests/app/FakeOracleSession.h"
 #include "tests/app/HostTestSupport.h"
+#include "tests/support/FakeTools.h"
 #include "tests/support/SchemeTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchFolder.h"
@@ -31,14 +31,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kFakeExp = ORASCHEME_SOURCE_DIR "/tools/fake_exp.sh";
-const std::string kFakeImp = ORASCHEME_SOURCE_DIR "/tools/fake_imp.sh";
+using testsupport::kFakeExp;
+using testsupport::kFakeImp;
 
-void Put(const std::string& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
-std::string Get(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 // The value of key in the stand-in's "key=value" report.
 std::string ReportValue(const std::string& report, const std::string& key) {
   const size_t p = report.find(key + "=");
@@ -47,17 +44,7 @@ std::string ReportValue(const std::string& report, const std::string& key) {
   return report.substr(start, report.find('\n', start) - start);
 }
 
-class FakeSession : public sch::TOracleSession {
- public:
-  std::string user, password;
-  void Connect(const std::string& u, const std::string& p, const std::string&) override {
-    user = u;
-    password = p;
-  }
-  void ExecScript(const std::string&) override {}
-  std::string DatabaseCharset() override { return "AL32UTF8"; }
-  unsigned DatabaseCharsetId() override { return 873; }
-};
+using schtest::FakeSession;
 
 class OracleRunTest : public schtest::HostTest {
  protected:
@@ -84,7 +71,7 @@ class OracleRunTest : public schtest::HostTest {
 
 TEST_F(OracleRunTest, NewSchemeFindsTheClientSoItsDefaultProgramHasAHome) {
   fs::create_directories(dir / "home/bin");
-  Put(dir / "home/bin/exp", "#!/bin/sh\n");
+  WriteAll(dir / "home/bin/exp", "#!/bin/sh\n");
   Env("ORASCHEME_REGISTRY_DIR", dir / "registry-with-client");
   Env("ORACLE_HOME", dir / "home");
   Env("NLS_LANG", "AMERICAN_AMERICA.ZHS16GBK");
@@ -97,7 +84,7 @@ TEST_F(OracleRunTest, NewSchemeFindsTheClientSoItsDefaultProgramHasAHome) {
 }
 
 TEST_F(OracleRunTest, TimedExportCompressesTrimsRecordsAndDeletesOnlyTheirFiles) {
-  for (const char* f : {"Old1.dmp", "Old1.log", "Old2.dmp", "Old2.log", "unrelated.dmp"}) Put(dir / f, "old");
+  for (const char* f : {"Old1.dmp", "Old1.log", "Old2.dmp", "Old2.log", "unrelated.dmp"}) WriteAll(dir / f, "old");
   Env("FAKE_ORA_CHARSET_ID", "852");
   Env("FAKE_ORA_PAYLOAD", "table data");
   Env("FAKE_ORA_ARGS_FILE", dir / "args");
@@ -132,12 +119,12 @@ TEST_F(OracleRunTest, TimedExportCompressesTrimsRecordsAndDeletesOnlyTheirFiles)
   EXPECT_EQ(rec->ResultMsgs.rfind("Run Scripts...Ok\r\nexp: finished with code 0\r\n", 0), 0u) << rec->ResultMsgs;
   for (const std::string& text : {rec->RunScripts, rec->ResultMsgs})
     EXPECT_EQ(text.find("tiger"), std::string::npos) << "the password never reaches a record: " << text;
-  EXPECT_NE(Get(dir / "args").find(std::string("system/tiger\0", 13)), std::string::npos) << "only the child has it";
+  EXPECT_NE(ReadAll(dir / "args").find(std::string("system/tiger\0", 13)), std::string::npos) << "only the child has it";
 
   EXPECT_TRUE(olv::IsCompressedFile(dir / "db.dmp"));
-  EXPECT_EQ(Get(dir / "db.dmp").rfind("OLVEK", 0), 0u);
+  EXPECT_EQ(ReadAll(dir / "db.dmp").rfind("OLVEK", 0), 0u);
   ASSERT_TRUE(olv::DecompressFile(dir / "db.dmp", dir / "plain.dmp"));
-  EXPECT_EQ(Get(dir / "plain.dmp"), std::string("\x03\x03\x54table data", 13));
+  EXPECT_EQ(ReadAll(dir / "plain.dmp"), std::string("\x03\x03\x54table data", 13));
   for (const char* gone : {"Old1.dmp", "Old1.log"}) EXPECT_FALSE(fs::exists(dir / gone)) << gone;
   for (const char* kept : {"Old2.dmp", "Old2.log", "unrelated.dmp"}) EXPECT_TRUE(fs::exists(dir / kept)) << kept;
   EXPECT_FALSE(fs::exists(sch::TOracleScheme::OldRunFiles(rec->RunScripts).back())) << "the temporary log is gone";
@@ -146,9 +133,9 @@ TEST_F(OracleRunTest, TimedExportCompressesTrimsRecordsAndDeletesOnlyTheirFiles)
 TEST_F(OracleRunTest, ImportOfACompressedDumpSeesTheDatabasesIdInATemporaryCopy) {
   const std::string dump = dir / "in.dmp";
   const std::string original("\x03\x03\x54rows", 7);
-  Put(dump, original);
+  WriteAll(dump, original);
   ASSERT_TRUE(olv::CompressFileInPlace(dump));
-  const std::string compressed = Get(dump);
+  const std::string compressed = ReadAll(dump);
   Env("FAKE_ORA_REPORT", dir / "report");
   {
     sch::TSchemeWrapper w;
@@ -162,14 +149,14 @@ TEST_F(OracleRunTest, ImportOfACompressedDumpSeesTheDatabasesIdInATemporaryCopy)
   RunUntilNotice(sch::kSchemeRunEnded);
 
   EXPECT_EQ(session->password, "tiger") << "the character set was read with the scheme's login";
-  const std::string report = Get(dir / "report");
+  const std::string report = ReadAll(dir / "report");
   const std::string seen = ReportValue(report, "dump");
   EXPECT_NE(seen, dump) << "imp reads an expanded copy";
   EXPECT_EQ(ReportValue(report, "dump_id"), "873") << report;
   EXPECT_EQ(ReportValue(report, "dump_size"), "7") << report;
   EXPECT_NE(ReportValue(report, "NLS_LANG").find(".AL32UTF8"), std::string::npos) << report;
   EXPECT_FALSE(fs::exists(seen)) << "the temporary copy is removed";
-  EXPECT_EQ(Get(dump), compressed) << "the user's dump keeps its bytes and its id";
+  EXPECT_EQ(ReadAll(dump), compressed) << "the user's dump keeps its bytes and its id";
   EXPECT_EQ(static_cast<sch::TOracleScheme&>(Scheme()).DmpFile, dump);
 
   const auto saved = Reload();
@@ -214,7 +201,7 @@ TEST_F(OracleRunTest, TerminateOfARunningExportRecords100AndLeavesNoChild) {
 // of a run that died: the copy stays the locked work file it was made as.
 TEST_F(OracleRunTest, TheExpandedCopyOfARunningImportSurvivesAnotherStart) {
   const std::string dump = dir / "in.dmp";
-  Put(dump, std::string("\x03\x03\x54rows", 7));
+  WriteAll(dump, std::string("\x03\x03\x54rows", 7));
   ASSERT_TRUE(olv::CompressFileInPlace(dump));
   Env("FAKE_ORA_REPORT", dir / "report");
   Env("FAKE_ORA_SLEEP", "30");
@@ -228,7 +215,7 @@ TEST_F(OracleRunTest, TheExpandedCopyOfARunningImportSurvivesAnotherStart) {
   host.Start(file);
   RunUntilNotice(sch::kSchemeRunRecorded);
   std::string report;
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return (report = Get(dir / "report")).find("dump_size=") != std::string::npos; },
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return (report = ReadAll(dir / "report")).find("dump_size=") != std::string::npos; },
                                      "the stand-in imp's report of the dump it reads"));
   const std::string seen = ReportValue(report, "dump");
   ASSERT_TRUE(fs::exists(seen)) << report;

@@ -4,10 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,9 @@
 #include "app/core/WorkFiles.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
+#include "tests/app/FakeOracleSession.h"
+#include "tests/support/FakeTools.h"
+#include "tests/support/SchemeTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -26,13 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 using sch::TOracleScheme;
 
-const std::string kFakeExp = ORASCHEME_SOURCE_DIR "/tools/fake_exp.sh";
+using testsupport::kFakeExp;
 
-void Put(const std::string& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
-std::string Get(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 std::vector<std::string> Names(const sch::TSchemeObject& s) {
   std::vector<std::string> n;
@@ -40,11 +38,7 @@ std::vector<std::string> Names(const sch::TSchemeObject& s) {
   return n;
 }
 
-void Set(sch::TSchemeObject& s, const char* name, const std::string& value) {
-  sch::TItemDescription* item = s.FindParam(name);
-  ASSERT_NE(item, nullptr) << name;
-  item->SetKeyValue(value);
-}
+using schtest::SetParam;
 
 // ---- parameter sets --------------------------------------------------------------------------
 
@@ -128,7 +122,7 @@ TEST(OracleClient, ChildNlsLangOnlyWhenSwitchingToAnotherCharacterSet) {
   s.CharSet = "ZHS16GBK";
   s.TargetCharset = "AL32UTF8";
   EXPECT_EQ(s.ChildNlsLang(), std::nullopt) << "charset Yes leaves the client alone";
-  Set(s, "charset", "No");
+  SetParam(s, "charset", "No");
   EXPECT_EQ(s.ChildNlsLang(), "NLS_LANG=AMERICAN_AMERICA.AL32UTF8");
   s.TargetCharset = "zhs16gbk";
   EXPECT_EQ(s.ChildNlsLang(), std::nullopt) << "same set in another letter case";
@@ -140,8 +134,8 @@ TEST(OracleClient, DefaultProgramInTheHomeElseOnPath) {
   testsupport::ScratchFolder dir;
   fs::create_directories(dir / "home/bin");
   fs::create_directories(dir / "path");
-  Put(dir / "home/bin/exp", "#!/bin/sh\n");
-  Put(dir / "path/imp", "#!/bin/sh\n");
+  WriteAll(dir / "home/bin/exp", "#!/bin/sh\n");
+  WriteAll(dir / "path/imp", "#!/bin/sh\n");
   fs::permissions(dir / "path/imp", fs::perms::owner_all);
   testsupport::ScopedEnv env;
   env.Set("PATH", dir / "path");
@@ -157,22 +151,22 @@ TEST(OracleClient, DefaultProgramInTheHomeElseOnPath) {
 
 TEST(OracleClient, ValidNeedsTheProgramTheUserAndForTheImportTheDump) {
   testsupport::ScratchFolder dir;
-  Put(dir / "exp", "x");
+  WriteAll(dir / "exp", "x");
   sch::TOracleExportScheme exp;
   sch::TOracleImportScheme imp;
   for (sch::TOracleScheme* s : {static_cast<TOracleScheme*>(&exp), static_cast<TOracleScheme*>(&imp)}) {
     s->BuildParamList();
-    Set(*s, "cmdfilename", dir / "missing");
+    SetParam(*s, "cmdfilename", dir / "missing");
     EXPECT_FALSE(s->IsValid());
-    Set(*s, "cmdfilename", dir / "exp");
+    SetParam(*s, "cmdfilename", dir / "exp");
   }
   EXPECT_TRUE(exp.IsValid());
-  Set(exp, "dbusername", "");
+  SetParam(exp, "dbusername", "");
   EXPECT_FALSE(exp.IsValid());
   EXPECT_FALSE(imp.IsValid());
-  Set(imp, "file", dir / "in.dmp");
+  SetParam(imp, "file", dir / "in.dmp");
   EXPECT_FALSE(imp.IsValid());
-  Put(dir / "in.dmp", "abc");
+  WriteAll(dir / "in.dmp", "abc");
   EXPECT_TRUE(imp.IsValid());
 }
 
@@ -209,7 +203,7 @@ TEST(OracleCommandLine, TableOfCases) {
   for (const auto& c : cases) {
     sch::TOracleExportScheme s;
     s.BuildParamList();
-    for (const auto& [n, v] : c.values) Set(s, n, v);
+    for (const auto& [n, v] : c.values) SetParam(s, n, v);
     if (c.running) {
       s.PrepareFileNames();
       s.State = sch::ssRunning;
@@ -220,14 +214,14 @@ TEST(OracleCommandLine, TableOfCases) {
 
 TEST(OracleCommandLine, FileNamesAreMadeUniqueAndTheImportKeepsItsDump) {
   testsupport::ScratchFolder dir;
-  Put(dir / "x.dmp", "old");
-  Put(dir / "x.log", "old");
+  WriteAll(dir / "x.dmp", "old");
+  WriteAll(dir / "x.log", "old");
   sch::TOracleExportScheme exp;
   sch::TOracleImportScheme imp;
   for (TOracleScheme* s : {static_cast<TOracleScheme*>(&exp), static_cast<TOracleScheme*>(&imp)}) {
     s->BuildParamList();
-    Set(*s, "file", dir / "x.dmp");
-    Set(*s, "log", dir / "x.log");
+    SetParam(*s, "file", dir / "x.dmp");
+    SetParam(*s, "log", dir / "x.log");
     s->PrepareFileNames();
     EXPECT_EQ(s->LogFile, dir / "x_1.log");
   }
@@ -239,12 +233,12 @@ TEST(OracleCommandLine, ArgumentVectorKeepsBlanksAndThePasswordOnlyThere) {
   testsupport::ScratchFolder dir;
   sch::TOracleExportScheme s;
   s.BuildParamList();
-  Set(s, "cmdfilename", kFakeExp);
-  Set(s, "dbpassword", "s3cret pw");
-  Set(s, "service", "orcl");
-  Set(s, "QUERY", "where a = 'x y'");
-  Set(s, "file", dir / "out.dmp");
-  Set(s, "charset", "No");
+  SetParam(s, "cmdfilename", kFakeExp);
+  SetParam(s, "dbpassword", "s3cret pw");
+  SetParam(s, "service", "orcl");
+  SetParam(s, "QUERY", "where a = 'x y'");
+  SetParam(s, "file", dir / "out.dmp");
+  SetParam(s, "charset", "No");
   s.Language = "AMERICAN_AMERICA";
   s.CharSet = "WE8ISO8859P1";
   s.TargetCharset = "AL32UTF8";
@@ -263,11 +257,11 @@ TEST(OracleCommandLine, ArgumentVectorKeepsBlanksAndThePasswordOnlyThere) {
   opt.args = cmd.Args;
   opt.extraEnv = {*s.ChildNlsLang(),  "FAKE_ORA_ARGS_FILE=" + (dir / "args"), "FAKE_ORA_REPORT=" + (dir / "report")};
   ASSERT_EQ(plat::Process::runAndWait(opt), 0);
-  std::string args = Get(dir / "args");
+  std::string args = ReadAll(dir / "args");
   std::string joined;
   for (const auto& a : want) joined += a + '\0';
   EXPECT_EQ(args, joined);
-  EXPECT_EQ(Get(dir / "report"), "NLS_LANG=AMERICAN_AMERICA.AL32UTF8\n");
+  EXPECT_EQ(ReadAll(dir / "report"), "NLS_LANG=AMERICAN_AMERICA.AL32UTF8\n");
   EXPECT_EQ(std::getenv("NLS_LANG") ? std::string(std::getenv("NLS_LANG")) : "", "")
       << "the program's own environment is left alone";
 }
@@ -277,29 +271,29 @@ TEST(OracleCommandLine, ArgumentVectorKeepsBlanksAndThePasswordOnlyThere) {
 TEST(OracleDump, CharsetIdIsBigEndianInBytesOneAndTwo) {
   testsupport::ScratchFolder dir;
   const std::string dump = dir / "a.dmp";
-  Put(dump, std::string("\x03\x03\x54rest", 7));
+  WriteAll(dump, std::string("\x03\x03\x54rest", 7));
   EXPECT_EQ(TOracleScheme::ReadDmpCharsetId(dump), 0x0354);
   ASSERT_TRUE(TOracleScheme::WriteDmpCharsetId(dump, 0x0873));
-  EXPECT_EQ(Get(dump), std::string("\x03\x08\x73rest", 7));
+  EXPECT_EQ(ReadAll(dump), std::string("\x03\x08\x73rest", 7));
   EXPECT_EQ(TOracleScheme::ReadDmpCharsetId(dir / "missing"), 0);
   EXPECT_FALSE(TOracleScheme::WriteDmpCharsetId(dir / "missing", 1));
   EXPECT_FALSE(fs::exists(dir / "missing"));
-  Put(dir / "short", "ab");
+  WriteAll(dir / "short", "ab");
   EXPECT_EQ(TOracleScheme::ReadDmpCharsetId(dir / "short"), 0);
   EXPECT_FALSE(TOracleScheme::WriteDmpCharsetId(dir / "short", 1));
-  EXPECT_EQ(Get(dir / "short"), "ab");
+  EXPECT_EQ(ReadAll(dir / "short"), "ab");
 }
 
 TEST(OracleDump, CompressedDumpIsNeverWrittenInto) {
   testsupport::ScratchFolder dir;
   const std::string dump = dir / "a.dmp";
-  Put(dump, std::string("\x03\x03\x54payload", 10));
+  WriteAll(dump, std::string("\x03\x03\x54payload", 10));
   ASSERT_TRUE(olv::CompressFileInPlace(dump));
-  const std::string before = Get(dump);
+  const std::string before = ReadAll(dump);
   EXPECT_FALSE(TOracleScheme::WriteDmpCharsetId(dump, 0x0873));
-  EXPECT_EQ(Get(dump), before);
+  EXPECT_EQ(ReadAll(dump), before);
   ASSERT_TRUE(olv::DecompressFile(dump, dir / "b.dmp"));
-  EXPECT_EQ(Get(dir / "b.dmp"), std::string("\x03\x03\x54payload", 10));
+  EXPECT_EQ(ReadAll(dir / "b.dmp"), std::string("\x03\x03\x54payload", 10));
 }
 
 TEST(OracleDump, OldFilesFromTheRecordedLineAsWritten) {
@@ -319,7 +313,7 @@ TEST(OracleDump, OldFilesFromTheRecordedLineAsWritten) {
 
 TEST(OracleDump, ExportDeletesOnlyTheFilesOfDroppedRecords) {
   testsupport::ScratchFolder dir;
-  for (const char* f : {"Old1.dmp", "Old1.log", "Old2.dmp", "Old2.log", "unrelated.dmp"}) Put(dir / f, "x");
+  for (const char* f : {"Old1.dmp", "Old1.log", "Old2.dmp", "Old2.log", "unrelated.dmp"}) WriteAll(dir / f, "x");
   sch::TOracleExportScheme s;
   s.BuildParamList();
   s.RemainCount = 1;
@@ -357,17 +351,7 @@ TEST(OracleDump, ExportDeletesOnlyTheFilesOfDroppedRecords) {
 
 // ---- scripts ----------------------------------------------------------------------------------
 
-class FakeSession : public sch::TOracleSession {
- public:
-  std::string login, script, fail;
-  void Connect(const std::string& u, const std::string& p, const std::string& s) override {
-    login = u + "/" + p + "@" + s;
-    if (!fail.empty()) throw std::runtime_error(fail);
-  }
-  void ExecScript(const std::string& text) override { script = text; }
-  std::string DatabaseCharset() override { return "AL32UTF8"; }
-  unsigned DatabaseCharsetId() override { return 873; }
-};
+using schtest::FakeSession;
 
 TEST(OracleScripts, ScriptsRunOnTheSessionAndAFailureIsNotedWithoutThePassword) {
   auto session = std::make_shared<FakeSession>();
@@ -376,9 +360,9 @@ TEST(OracleScripts, ScriptsRunOnTheSessionAndAFailureIsNotedWithoutThePassword) 
   sch::TOracleExportScheme s;
   s.UseContext(&context);
   s.BuildParamList();
-  Set(s, "dbpassword", "tiger");
-  Set(s, "service", "orcl");
-  Set(s, "Prefix", "begin null; end;");
+  SetParam(s, "dbpassword", "tiger");
+  SetParam(s, "service", "orcl");
+  SetParam(s, "Prefix", "begin null; end;");
   sch::TSchemeLog rec;
   s.CurLog = &rec;
   s.RunSQLScript("Suffix");
@@ -404,7 +388,7 @@ TEST(OracleScripts, ScriptsRunOnTheSessionAndAFailureIsNotedWithoutThePassword) 
 
 namespace {
 
-const std::string kFakeImp = ORASCHEME_SOURCE_DIR "/tools/fake_imp.sh";
+using testsupport::kFakeImp;
 
 // Settings for the stand-in programs go through the test process's environment, which the
 // child inherits; each test sets and clears its own.
@@ -430,21 +414,19 @@ class OracleRun : public ::testing::Test {
   }
 };
 
-}  // namespace
-
 TEST_F(OracleRun, ExportCompressesItsDumpAndDropsTheOldRecordsFiles) {
   testsupport::ScratchFolder dir;
-  for (const char* f : {"Old1.dmp", "Old1.log", "Old2.dmp", "Old2.log", "unrelated.dmp"}) Put(dir / f, "x");
+  for (const char* f : {"Old1.dmp", "Old1.log", "Old2.dmp", "Old2.log", "unrelated.dmp"}) WriteAll(dir / f, "x");
   FakeEnv env;
   env.Set("FAKE_ORA_CHARSET_ID", "852");
   env.Set("FAKE_ORA_PAYLOAD", "table data");
   env.Set("FAKE_ORA_ARGS_FILE", dir / "args");
   sch::TOracleExportScheme s;
   s.BuildParamList();
-  Set(s, "cmdfilename", kFakeExp);
-  Set(s, "dbpassword", "tiger");
-  Set(s, "dmpcompressed", "Yes");
-  Set(s, "file", dir / "db.dmp");
+  SetParam(s, "cmdfilename", kFakeExp);
+  SetParam(s, "dbpassword", "tiger");
+  SetParam(s, "dmpcompressed", "Yes");
+  SetParam(s, "file", dir / "db.dmp");
   s.RemainCount = 1;
   for (const char* n : {"Old1", "Old2"}) {
     auto log = std::make_unique<sch::TSchemeLog>();
@@ -460,14 +442,14 @@ TEST_F(OracleRun, ExportCompressesItsDumpAndDropsTheOldRecordsFiles) {
   EXPECT_TRUE(fs::exists(dir / "unrelated.dmp"));
   EXPECT_TRUE(olv::IsCompressedFile(dir / "db.dmp"));
   ASSERT_TRUE(olv::DecompressFile(dir / "db.dmp", dir / "plain.dmp"));
-  EXPECT_EQ(Get(dir / "plain.dmp"), std::string("\x03\x03\x54table data", 13));
+  EXPECT_EQ(ReadAll(dir / "plain.dmp"), std::string("\x03\x03\x54table data", 13));
   EXPECT_EQ(rec.ExitCode, 0);
   EXPECT_EQ(rec.RunScripts.find("tiger"), std::string::npos) << rec.RunScripts;
   EXPECT_EQ(rec.ResultMsgs.find("tiger"), std::string::npos) << rec.ResultMsgs;
   EXPECT_EQ(rec.ResultMsgs.rfind("Run Scripts...Ok\r\nexp: finished with code 0\r\n", 0), 0u) << rec.ResultMsgs;
-  EXPECT_NE(Get(dir / "args").find(std::string("system/tiger\0", 13)), std::string::npos);
+  EXPECT_NE(ReadAll(dir / "args").find(std::string("system/tiger\0", 13)), std::string::npos);
   // The temporary log named in the arguments is gone.
-  const std::string args = Get(dir / "args");
+  const std::string args = ReadAll(dir / "args");
   const size_t lp = args.find("log=");
   ASSERT_NE(lp, std::string::npos);
   EXPECT_FALSE(fs::exists(args.substr(lp + 4, args.find('\0', lp) - lp - 4)));
@@ -479,17 +461,17 @@ TEST_F(OracleRun, ImportExpandsACompressedDumpWithTheDatabasesIdAndRestoresIt) {
   testsupport::ScratchFolder dir;
   const std::string dump = dir / "in.dmp";
   const std::string original("\x03\x03\x54rows", 7);
-  Put(dump, original);
+  WriteAll(dump, original);
   ASSERT_TRUE(olv::CompressFileInPlace(dump));
-  const std::string compressed = Get(dump);
+  const std::string compressed = ReadAll(dump);
   FakeEnv env;
   env.Set("FAKE_ORA_REPORT", dir / "report");
   sch::TOracleImportScheme s;
   s.BuildParamList();
-  Set(s, "cmdfilename", kFakeImp);
-  Set(s, "file", dump);
-  Set(s, "log", dir / "imp.log");
-  Set(s, "charset", "No");
+  SetParam(s, "cmdfilename", kFakeImp);
+  SetParam(s, "file", dump);
+  SetParam(s, "log", dir / "imp.log");
+  SetParam(s, "charset", "No");
   s.Language = "AMERICAN_AMERICA";
   s.CharSet = "ZHS16GBK";
   s.TargetCharset = "AL32UTF8";
@@ -497,7 +479,7 @@ TEST_F(OracleRun, ImportExpandsACompressedDumpWithTheDatabasesIdAndRestoresIt) {
   sch::TSchemeLog rec;
   EXPECT_TRUE(RunSteps(s, rec));
 
-  const std::string report = Get(dir / "report");
+  const std::string report = ReadAll(dir / "report");
   EXPECT_NE(report.find("NLS_LANG=AMERICAN_AMERICA.AL32UTF8\n"), std::string::npos) << report;
   EXPECT_NE(report.find("dump_id=873\n"), std::string::npos) << report;
   EXPECT_NE(report.find("dump_size=7\n"), std::string::npos) << report;
@@ -505,7 +487,7 @@ TEST_F(OracleRun, ImportExpandsACompressedDumpWithTheDatabasesIdAndRestoresIt) {
                                                                          report.find("dump=") - 5);
   EXPECT_NE(seen, dump);
   EXPECT_FALSE(fs::exists(seen)) << "the expanded copy is removed";
-  EXPECT_EQ(Get(dump), compressed) << "the user's dump is untouched";
+  EXPECT_EQ(ReadAll(dump), compressed) << "the user's dump is untouched";
   EXPECT_EQ(s.DmpFile, dump);
   EXPECT_EQ(rec.ResultMsgs.rfind("UnCompress:" + dump + "...OK\r\nAdjuest CharSet...\r\n", 0), 0u) << rec.ResultMsgs;
   EXPECT_NE(rec.ResultMsgs.find("Restor CharSet...\r\n"), std::string::npos);
@@ -515,36 +497,36 @@ TEST_F(OracleRun, ImportExpandsACompressedDumpWithTheDatabasesIdAndRestoresIt) {
 TEST_F(OracleRun, ImportOfAnUncompressedDumpPutsItsIdBack) {
   testsupport::ScratchFolder dir;
   const std::string dump = dir / "in.dmp";
-  Put(dump, std::string("\x03\x03\x54rows", 7));
+  WriteAll(dump, std::string("\x03\x03\x54rows", 7));
   FakeEnv env;
   env.Set("FAKE_ORA_REPORT", dir / "report");
   sch::TOracleImportScheme s;
   s.BuildParamList();
-  Set(s, "cmdfilename", kFakeImp);
-  Set(s, "file", dump);
-  Set(s, "charset", "No");
+  SetParam(s, "cmdfilename", kFakeImp);
+  SetParam(s, "file", dump);
+  SetParam(s, "charset", "No");
   s.TargetCharset = "AL32UTF8";
   s.TargetCharsetId = 873;
   sch::TSchemeLog rec;
   EXPECT_TRUE(RunSteps(s, rec));
-  EXPECT_NE(Get(dir / "report").find("dump_id=873\n"), std::string::npos);
-  EXPECT_EQ(Get(dump), std::string("\x03\x03\x54rows", 7));
+  EXPECT_NE(ReadAll(dir / "report").find("dump_id=873\n"), std::string::npos);
+  EXPECT_EQ(ReadAll(dump), std::string("\x03\x03\x54rows", 7));
 }
 
 TEST_F(OracleRun, DamagedCompressedDumpDoesNotStartImp) {
   testsupport::ScratchFolder dir;
   const std::string dump = dir / "in.dmp";
-  Put(dump, std::string("\x03\x03\x54rows and more rows", 20));
+  WriteAll(dump, std::string("\x03\x03\x54rows and more rows", 20));
   ASSERT_TRUE(olv::CompressFileInPlace(dump));
-  std::string bytes = Get(dump);
+  std::string bytes = ReadAll(dump);
   bytes.resize(bytes.size() - 6);
-  Put(dump, bytes);
+  WriteAll(dump, bytes);
   FakeEnv env;
   env.Set("FAKE_ORA_REPORT", dir / "report");
   sch::TOracleImportScheme s;
   s.BuildParamList();
-  Set(s, "cmdfilename", kFakeImp);
-  Set(s, "file", dump);
+  SetParam(s, "cmdfilename", kFakeImp);
+  SetParam(s, "file", dump);
   sch::TSchemeLog rec;
   EXPECT_FALSE(RunSteps(s, rec));
   EXPECT_FALSE(fs::exists(dir / "report")) << "imp was started";
@@ -552,7 +534,7 @@ TEST_F(OracleRun, DamagedCompressedDumpDoesNotStartImp) {
       << "the record says why";
   EXPECT_FALSE(rec.IsSucceed);
   EXPECT_EQ(s.DmpFile, dump);
-  EXPECT_EQ(Get(dump), bytes);
+  EXPECT_EQ(ReadAll(dump), bytes);
 }
 
 TEST_F(OracleRun, MissingProgramIsRecordedAndTheScriptsStillRun) {
@@ -563,9 +545,9 @@ TEST_F(OracleRun, MissingProgramIsRecordedAndTheScriptsStillRun) {
   sch::TOracleExportScheme s;
   s.UseContext(&context);
   s.BuildParamList();
-  Set(s, "cmdfilename", dir / "no-such-exp");
-  Set(s, "file", dir / "x.dmp");
-  Set(s, "Suffix", "commit");
+  SetParam(s, "cmdfilename", dir / "no-such-exp");
+  SetParam(s, "file", dir / "x.dmp");
+  SetParam(s, "Suffix", "commit");
   sch::TSchemeLog rec;
   EXPECT_FALSE(RunSteps(s, rec));
   EXPECT_EQ(rec.ExitCode, -1);
@@ -583,10 +565,10 @@ TEST_F(OracleRun, ATerminateBeforeTheChildExistsEndsTheRunAtItsStep) {
     testsupport::ScratchFolder dir;
     const std::string dump = dir / "db.dmp";
     if (import) {
-      Put(dump, std::string("\x03\x03\x54rows", 7));
+      WriteAll(dump, std::string("\x03\x03\x54rows", 7));
       ASSERT_TRUE(olv::CompressFileInPlace(dump));
     }
-    const std::string before = Get(dump);
+    const std::string before = ReadAll(dump);
     FakeEnv env;
     env.Set("FAKE_ORA_ARGS_FILE", dir / "args");
     env.Set("XDG_CACHE_HOME", dir / "cache");
@@ -597,9 +579,9 @@ TEST_F(OracleRun, ATerminateBeforeTheChildExistsEndsTheRunAtItsStep) {
       s = std::make_unique<sch::TOracleExportScheme>();
     }
     s->BuildParamList();
-    Set(*s, "cmdfilename", import ? kFakeImp : kFakeExp);
-    Set(*s, "file", dump);
-    Set(*s, "charset", "No");
+    SetParam(*s, "cmdfilename", import ? kFakeImp : kFakeExp);
+    SetParam(*s, "file", dump);
+    SetParam(*s, "charset", "No");
     const std::vector<std::string> workFiles = testsupport::NamesIn(sch::WorkFolder());
 
     sch::TSchemeLog rec;
@@ -608,7 +590,7 @@ TEST_F(OracleRun, ATerminateBeforeTheChildExistsEndsTheRunAtItsStep) {
     EXPECT_EQ(rec.ExitCode, plat::kExitTerminatedByUser);
     EXPECT_FALSE(rec.IsSucceed);
     EXPECT_NE(rec.ResultMsgs.find("Cancel by user\r\n"), std::string::npos) << rec.ResultMsgs;
-    EXPECT_EQ(Get(dump), before) << "the user's dump is untouched";
+    EXPECT_EQ(ReadAll(dump), before) << "the user's dump is untouched";
     EXPECT_EQ(s->DmpFile, dump);
     EXPECT_EQ(testsupport::NamesIn(sch::WorkFolder()), workFiles) << "no work file is left";
     EXPECT_FALSE(s->TerminateProcess(plat::kExitTerminatedByUser)) << "no run, nothing to end";
@@ -626,15 +608,15 @@ TEST_F(OracleRun, ATerminateBeforeTheChildExistsEndsTheRunAtItsStep) {
 TEST_F(OracleRun, AFailedCompressionIsRecordedAsAFailureWithItsReason) {
   testsupport::ScratchFolder dir;
   const std::string payload = testsupport::RandomBytes(4000);  // grows when compressed
-  Put(dir / "payload", payload);
+  WriteAll(dir / "payload", payload);
   FakeEnv env;
   env.Set("FAKE_ORA_PAYLOAD_FILE", dir / "payload");
   sch::TOracleExportScheme s;
   s.BuildParamList();
-  Set(s, "cmdfilename", kFakeExp);
-  Set(s, "dmpcompressed", "Yes");
-  Set(s, "file", dir / "db.dmp");
-  Set(s, "log", dir / "exp.log");
+  SetParam(s, "cmdfilename", kFakeExp);
+  SetParam(s, "dmpcompressed", "Yes");
+  SetParam(s, "file", dir / "db.dmp");
+  SetParam(s, "log", dir / "exp.log");
   sch::TSchemeLog rec;
   {
     testsupport::FileSizeLimit full(3 + payload.size());
@@ -646,7 +628,7 @@ TEST_F(OracleRun, AFailedCompressionIsRecordedAsAFailureWithItsReason) {
   ASSERT_NE(at, std::string::npos) << rec.ResultMsgs;
   EXPECT_GT(rec.ResultMsgs.size(), at + 20) << "a reason follows: " << rec.ResultMsgs;
   EXPECT_FALSE(olv::IsCompressedFile(dir / "db.dmp"));
-  EXPECT_EQ(Get(dir / "db.dmp").substr(3), payload);
+  EXPECT_EQ(ReadAll(dir / "db.dmp").substr(3), payload);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"db.dmp", "exp.log", "payload"})) << "no temporary file is left";
 }
 
@@ -658,7 +640,7 @@ TEST_F(OracleRun, TheTemporaryLogIsPrivateAndALongOneIsCutInTheRecord) {
   std::string log;
   for (int i = 0; log.size() < 3 * (sch::kLogHeadBytes + sch::kLogTailBytes); ++i)
     log += "line " + std::to_string(i) + " of the export's log\n";
-  Put(dir / "long.log", log);
+  WriteAll(dir / "long.log", log);
   FakeEnv env;
   env.Set("FAKE_ORA_ARGS_FILE", dir / "args");
   env.Set("FAKE_ORA_LOG_FILE", dir / "long.log");
@@ -666,8 +648,8 @@ TEST_F(OracleRun, TheTemporaryLogIsPrivateAndALongOneIsCutInTheRecord) {
   env.Set("XDG_STATE_HOME", dir / "state");
   sch::TOracleExportScheme s;
   s.BuildParamList();
-  Set(s, "cmdfilename", kFakeExp);
-  Set(s, "file", dir / "db.dmp");
+  SetParam(s, "cmdfilename", kFakeExp);
+  SetParam(s, "file", dir / "db.dmp");
   std::vector<std::string> tempLogs;
   std::string msgs;
   bool succeeded = false;
@@ -676,7 +658,7 @@ TEST_F(OracleRun, TheTemporaryLogIsPrivateAndALongOneIsCutInTheRecord) {
     ASSERT_TRUE(RunSteps(s, rec)) << rec.ResultMsgs;
     msgs = rec.ResultMsgs;
     succeeded = rec.IsSucceed;
-    const std::string args = Get(dir / "args");
+    const std::string args = ReadAll(dir / "args");
     const size_t lp = args.find("log=");
     ASSERT_NE(lp, std::string::npos);
     tempLogs.push_back(args.substr(lp + 4, args.find('\0', lp) - lp - 4));
@@ -698,5 +680,7 @@ TEST_F(OracleRun, TheTemporaryLogIsPrivateAndALongOneIsCutInTheRecord) {
   const size_t nameAt = marker + std::string("bytes of the log left out; the whole log is kept as ").size();
   const std::string kept = msgs.substr(nameAt, msgs.find(" ...]", nameAt) - nameAt);
   EXPECT_EQ(fs::path(kept).parent_path(), fs::path(sch::KeptLogFolder()));
-  EXPECT_EQ(Get(kept), log) << kept;
+  EXPECT_EQ(ReadAll(kept), log) << kept;
 }
+
+}  // namespace

@@ -15,6 +15,8 @@
 #include "app/core/SchemeHost.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/app/HostTestSupport.h"
+#include "tests/support/FakeTools.h"
+#include "tests/support/SchemeTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/WaitUntil.h"
@@ -23,13 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kFakeExp = ORASCHEME_SOURCE_DIR "/tools/fake_exp.sh";
+using testsupport::kFakeExp;
 
-void Set(sch::TSchemeObject& s, const char* name, const std::string& value) {
-  sch::TItemDescription* item = s.FindParam(name);
-  ASSERT_NE(item, nullptr) << name;
-  item->SetKeyValue(value);
-}
+using schtest::SetParam;
 
 // ---- the recorded line ------------------------------------------------------------------------
 
@@ -68,11 +66,11 @@ TEST(RecordedLine, TwoBlanksAfterTheProgramAndOneStarPerCharacterOfThePassword) 
   testsupport::ScratchFolder dir;
   sch::TOracleExportScheme s;
   s.BuildParamList();
-  Set(s, "cmdfilename", "/ora/bin/exp");
-  Set(s, "dbpassword", "pässwörd€");
-  Set(s, "service", "orcl");
-  Set(s, "file", dir / "a b.dmp");
-  Set(s, "QUERY", "where a = 'x'");
+  SetParam(s, "cmdfilename", "/ora/bin/exp");
+  SetParam(s, "dbpassword", "pässwörd€");
+  SetParam(s, "service", "orcl");
+  SetParam(s, "file", dir / "a b.dmp");
+  SetParam(s, "QUERY", "where a = 'x'");
   s.PrepareFileNames();
   const sch::TOracleCommand cmd = s.BuildCommand();
   EXPECT_EQ(cmd.Args[0], "system/pässwörd€@orcl") << "the child gets it in clear";
@@ -89,9 +87,9 @@ TEST(RecordedLine, DroppingARecordDeletesItsDumpWithABlankAndNothingElse) {
   sch::TOracleExportScheme s;
   s.BuildParamList();
   s.RemainCount = 1;
-  Set(s, "cmdfilename", "/ora/bin/exp");
-  Set(s, "file", dir / "a b.dmp");
-  Set(s, "log", dir / "a b.log");
+  SetParam(s, "cmdfilename", "/ora/bin/exp");
+  SetParam(s, "file", dir / "a b.dmp");
+  SetParam(s, "log", dir / "a b.log");
   // The record of the run that wrote them, then a newer one.
   for (int i = 0; i < 2; ++i) {
     s.PrepareFileNames();
@@ -123,13 +121,13 @@ TEST_F(ShownLine, LoadingAndSelectingASchemeStartsNothing) {
   {
     sch::TSchemeWrapper w;
     sch::TSchemeObject* exp = w.AddScheme("exp", sch::skOracleExport);
-    Set(*exp, "cmdfilename", "/ora/bin/exp");
-    Set(*exp, "service", "orcl");
-    Set(*exp, "FULL", wait);
-    Set(*exp, "file", dir / "~service~_" + wait + ".dmp");
+    SetParam(*exp, "cmdfilename", "/ora/bin/exp");
+    SetParam(*exp, "service", "orcl");
+    SetParam(*exp, "FULL", wait);
+    SetParam(*exp, "file", dir / "~service~_" + wait + ".dmp");
     sch::TSchemeObject* cmd = w.AddScheme("cmd", sch::skDosCommand);
-    Set(*cmd, "cmdfilename", "/bin/echo");
-    Set(*cmd, "params", "~cmdfilename~ ~(cmd~filename~)~ " + wait);
+    SetParam(*cmd, "cmdfilename", "/bin/echo");
+    SetParam(*cmd, "params", "~cmdfilename~ ~(cmd~filename~)~ " + wait);
     sch::SaveObjectToFile(file, &w, true);
   }
   ASSERT_EQ(host.Start(file), "");
@@ -167,10 +165,10 @@ TEST_F(RunningLine, ShowsTheRunsFileNamesFromItsCopyAndNeverThePassword) {
   {
     sch::TSchemeWrapper w;
     sch::TSchemeObject* s = w.AddScheme("exp", sch::skOracleExport);
-    Set(*s, "cmdfilename", kFakeExp);
-    Set(*s, "dbpassword", "tiger");
-    Set(*s, "file", dir / "db.dmp");
-    Set(*s, "log", dir / "db.log");
+    SetParam(*s, "cmdfilename", kFakeExp);
+    SetParam(*s, "dbpassword", "tiger");
+    SetParam(*s, "file", dir / "db.dmp");
+    SetParam(*s, "log", dir / "db.log");
     sch::SaveObjectToFile(file, &w, true);
   }
   host.Start(file);

@@ -21,6 +21,7 @@
 #include "app/core/SchemeTime.h"
 #include "foundation/text/DateTime.h"
 #include "tests/app/HostTestSupport.h"
+#include "tests/support/FakeTools.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace {
@@ -29,7 +30,7 @@ using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 using TimePoint = std::chrono::system_clock::time_point;
 
-const std::string kFakeCmd = ORASCHEME_SOURCE_DIR "/tools/fake_cmd.sh";
+using testsupport::kFakeCmd;
 
 // The process's time zone for the length of a test (a POSIX rule needs no zone database).
 class ScopedZone {

@@ -25,6 +25,7 @@
 #include "platform/TempFile.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/app/HostTestSupport.h"
+#include "tests/support/FakeTools.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/SchemeTestSupport.h"
 #include "tests/support/ScopedEnv.h"
@@ -33,7 +34,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-const std::string kFakeCmd = ORASCHEME_SOURCE_DIR "/tools/fake_cmd.sh";
+using testsupport::kFakeCmd;
 
 class SchemeHostTest : public schtest::HostTest {
  protected:

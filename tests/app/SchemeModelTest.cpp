@@ -28,7 +28,7 @@ std::unique_ptr<T> ReadAs(const std::string& bytes) {
   return std::unique_ptr<T>(t);
 }
 
-std::vector<std::string> Lines(const olv::TStringList& l) {
+std::vector<std::string> LinesOf(const olv::TStringList& l) {
   std::vector<std::string> out;
   for (int i = 0; i < l.Count(); ++i) out.push_back(l.Strings(i));
   return out;
@@ -73,7 +73,7 @@ TEST_F(SchemeTest, RunTimeTextsAndNames) {
   olv::TStringList texts;
   texts.Add("kept");
   times.GetTexts(texts);
-  EXPECT_EQ(Lines(texts), (std::vector<std::string>{"kept", "3-15 8:5", "3-6 10:20"}));
+  EXPECT_EQ(LinesOf(texts), (std::vector<std::string>{"kept", "3-15 8:5", "3-6 10:20"}));
   times.Delete(5);
   times.Delete(0);
   EXPECT_EQ(times.Count(), 1);
@@ -118,7 +118,7 @@ TEST_F(SchemeTest, CommandFileSchemeHasItsTwoParameters) {
   sch::TSchemeObject* s = w.AddScheme("cmd", sch::skDosCommand);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->GetClassNameStr(), "TDosCommandScheme");
-  EXPECT_EQ(Lines(*s->SchParams), (std::vector<std::string>{"cmdfilename=", "params="}));
+  EXPECT_EQ(LinesOf(*s->SchParams), (std::vector<std::string>{"cmdfilename=", "params="}));
   const sch::TItemDescription* cmd = s->GetParam(0);
   EXPECT_EQ(cmd->KeyName(), "cmdfilename");
   EXPECT_EQ(cmd->EditStyle, sch::esEllipsis);
@@ -162,11 +162,11 @@ TEST_F(SchemeTest, ContainerAddsDeletesAndRenamesSchemes) {
   }
   // Names need not be unique: renaming the second scheme renames its own line.
   w.GetScheme(1)->SetSchName("second");
-  EXPECT_EQ(Lines(*w.List), (std::vector<std::string>{"same", "second", "same"}));
+  EXPECT_EQ(LinesOf(*w.List), (std::vector<std::string>{"same", "second", "same"}));
   EXPECT_EQ(w.GetScheme(1)->SchName(), "second");
   w.DeleteScheme(7);
   w.DeleteScheme(0);
-  EXPECT_EQ(Lines(*w.List), (std::vector<std::string>{"second", "same"}));
+  EXPECT_EQ(LinesOf(*w.List), (std::vector<std::string>{"second", "same"}));
   EXPECT_EQ(w.GetScheme(2), nullptr);
   EXPECT_EQ(w.IndexOf(nullptr), -1);
 }
@@ -174,7 +174,7 @@ TEST_F(SchemeTest, ContainerAddsDeletesAndRenamesSchemes) {
 TEST_F(SchemeTest, ParameterEditsRewriteTheirLineAndKeepLetterCase) {
   sch::TSchemeObject s;
   sch::TItemDescription* p = s.AddPickParam("charset", "Yes", "Yes;No");
-  EXPECT_EQ(Lines(*p->PickList), (std::vector<std::string>{"Yes", "No"}));
+  EXPECT_EQ(LinesOf(*p->PickList), (std::vector<std::string>{"Yes", "No"}));
   EXPECT_EQ(p->EditStyle, sch::esPickList);
   s.AddParam("dbpassword", "tiger");
 
@@ -182,7 +182,7 @@ TEST_F(SchemeTest, ParameterEditsRewriteTheirLineAndKeepLetterCase) {
   EXPECT_EQ(p->KeyValue(), "YES");
   s.GetParam(1)->SetKeyValue("Tiger");
   s.GetParam(1)->SetKeyName("DBPASSWORD");
-  EXPECT_EQ(Lines(*s.SchParams), (std::vector<std::string>{"charset=YES", "DBPASSWORD=Tiger"}));
+  EXPECT_EQ(LinesOf(*s.SchParams), (std::vector<std::string>{"charset=YES", "DBPASSWORD=Tiger"}));
   EXPECT_EQ(s.ParamValue("dbpassword"), "Tiger");
   EXPECT_EQ(s.FindParam("nothing"), nullptr);
 

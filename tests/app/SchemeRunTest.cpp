@@ -22,13 +22,14 @@
 #include "platform/Process.h"
 #include "platform/ProcessRegistry.h"
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/FakeTools.h"
 #include "tests/support/SchemeTestSupport.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
 
-const std::string kFakeCmd = ORASCHEME_SOURCE_DIR "/tools/fake_cmd.sh";
+using testsupport::kFakeCmd;
 
 // A kind whose step the test chooses.
 class ProbeScheme : public sch::TSchemeObject {

@@ -18,6 +18,7 @@
 #include "app/core/SchemeFile.h"
 #include "tests/support/FakeDMLink.h"
 #include "tests/app/HostTestSupport.h"
+#include "tests/support/FakeTools.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/WaitUntil.h"
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 using schtest::FakeLink;
 using schtest::LinkLog;
 
-const std::string kFakeExp = ORASCHEME_SOURCE_DIR "/tools/fake_exp.sh";
+using testsupport::kFakeExp;
 
 struct Links {
   std::shared_ptr<LinkLog> log = std::make_shared<LinkLog>();

@@ -24,6 +24,7 @@
 #include "foundation/expr/ExpTranslator.h"
 #include "platform/Dialogs.h"
 #include "platform/MainThread.h"
+#include "tests/support/FakeTools.h"
 #include "tests/support/SchemeTestSupport.h"
 #include "tests/app_gui/MainFormTestSupport.h"
 #include "tests/support/ScratchFolder.h"
@@ -35,7 +36,7 @@
 namespace sch {
 namespace {
 
-const std::string kFakeCmd = ORASCHEME_SOURCE_DIR "/tools/fake_cmd.sh";
+using testsupport::kFakeCmd;
 
 void Evaluate(const std::string& text) {
   auto node = olv::GlobalTranslator().Translate(text).Node;

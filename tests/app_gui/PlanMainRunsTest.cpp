@@ -27,6 +27,7 @@
 #include "platform/Process.h"
 #include "platform/ProcessRegistry.h"
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/FakeTools.h"
 #include "tests/support/SchemeTestSupport.h"
 #include "tests/app_gui/MainFormTestSupport.h"
 #include "tests/support/ScratchFolder.h"
@@ -34,7 +35,7 @@
 namespace sch {
 namespace {
 
-const std::string kFakeCmd = ORASCHEME_SOURCE_DIR "/tools/fake_cmd.sh";
+using testsupport::kFakeCmd;
 
 class MainFormRuns : public schtest::SchemeTest {
  protected:

@@ -22,13 +22,14 @@
 #include "app/core/SchCommon.h"
 #include "app/core/SchemeFile.h"
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/FakeTools.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace schtest {
 
 inline const std::string kProgram = ORASCHEME_BINARY_DIR "/app/orascheme";
-inline const std::string kFakeCmd = ORASCHEME_SOURCE_DIR "/tools/fake_cmd.sh";
+using testsupport::kFakeCmd;
 
 // Where the program keeps its scheme file when its data lives under dir.
 inline std::string SchemeFileUnder(const testsupport::ScratchFolder& dir) {

@@ -16,6 +16,7 @@
 #include "dataaccess/MemData.h"
 #include "dataaccess/RecordBuffer.h"
 #include "tests/dataaccess/OwnFormatStore.h"
+#include "tests/dataaccess/TextObject.h"
 
 namespace da {
 namespace {
@@ -395,28 +396,7 @@ TEST_P(FieldAccess, BaseBookmarksCompareByRecordNumber) {
   EXPECT_FALSE(base.TData::BookmarkValid(nullptr));
 }
 
-// An object value answering from a map of attribute paths to texts.
-class TextObject : public TDBObject {
- public:
-  std::vector<std::pair<std::string, std::string>> Values;
-  void GetAttributeValue(std::string_view path, void* destination, bool& isBlank) override {
-    for (const auto& [k, v] : Values)
-      if (k == path) {
-        isBlank = false;
-        if (destination) std::strcpy(static_cast<char*>(destination), v.c_str());
-        return;
-      }
-    isBlank = true;
-  }
-  void SetAttributeValue(std::string_view path, const void* source) override {
-    for (auto& [k, v] : Values)
-      if (k == path) {
-        v = source ? static_cast<const char*>(source) : "";
-        return;
-      }
-    Values.emplace_back(std::string(path), source ? static_cast<const char*>(source) : "");
-  }
-};
+using testing::TextObject;
 
 TEST_P(ObjectFields, ChildrenFollowTheirObjectDepthFirst) {
   auto* addr = new TObjectType("ADDR_T", dtObject);

@@ -14,6 +14,7 @@
 #include "dataaccess/RecordBuffer.h"
 #include "platform/Dialogs.h"
 #include "tests/dataaccess/DriverKinds.h"
+#include "tests/dataaccess/TextObject.h"
 #include "tests/support/ScopedDataAccessServices.h"
 
 namespace da {
@@ -291,14 +292,7 @@ TEST(FieldClasses, ADatasetMakesItsFieldsOfTheClassesItNames) {
   EXPECT_EQ(ds.FieldByName("NAME").Text(), "abc");
 }
 
-// An object value answering from attribute paths to texts.
-class TextObject : public TDBObject {
- public:
-  void GetAttributeValue(std::string_view path, void* destination, bool& isBlank) override {
-    isBlank = path != "CITY";
-    if (!isBlank && destination) std::strcpy(static_cast<char*>(destination), "Oslo");
-  }
-};
+using testing::TextObject;
 
 TEST(ObjectView, ObjectFieldsGetChildFieldsAndTheNamesOfTheirTypes) {
   auto* geo = new TObjectType("GEO_T", dtObject);
@@ -328,6 +322,7 @@ TEST(ObjectView, ObjectFieldsGetChildFieldsAndTheNamesOfTheirTypes) {
     std::memset(rec.get(), 0, d.RecordSize());
     d.InitRecord(rec.get());
     auto* value = new TextObject();
+    value->Values = {{"CITY", "Oslo"}};
     WritePointer(rec.get() + o.Offset, value);
     d.SetNull(1, rec.get(), false);
     d.AppendRecord(rec.get());

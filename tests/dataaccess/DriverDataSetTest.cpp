@@ -18,7 +18,7 @@ namespace {
 using testing::DriverDataSet;
 using testing::DriverDb;
 using testing::DriverKind;
-using Rows = std::vector<std::pair<int, std::string>>;
+using IdNames = std::vector<std::pair<int, std::string>>;
 
 class DriverDataSetTest : public ::testing::TestWithParam<DriverKind> {
  protected:
@@ -113,7 +113,7 @@ TEST_P(DriverDataSetTest, AnAppliedInsertionChangedAgainIsAppliedAsAnUpdate) {
   ds.ApplyUpdates();
   EXPECT_EQ(ds.Appends, 1);
   EXPECT_EQ(ds.Updates, 1);
-  EXPECT_EQ(db.EmpRows(), (Rows{{1, "SMITH"}, {2, "ALLEN"}, {3, "WARD"}, {4, "JONES"}, {5, "RENAMED"}}));
+  EXPECT_EQ(db.EmpRows(), (IdNames{{1, "SMITH"}, {2, "ALLEN"}, {3, "WARD"}, {4, "JONES"}, {5, "RENAMED"}}));
   ds.CommitUpdates();
   EXPECT_FALSE(ds.Data().GetUpdatesPending());
 }
@@ -142,7 +142,7 @@ TEST_P(DriverDataSetTest, AnAppliedInsertionDeletedIsAppliedAsADeletion) {
   EXPECT_EQ(ds.Appends, 1);
   EXPECT_EQ(ds.Deletes, 1);
   ds.CommitUpdates();
-  EXPECT_EQ(db.EmpRows(), (Rows{{1, "SMITH"}, {2, "ALLEN"}, {3, "WARD"}, {4, "JONES"}}));
+  EXPECT_EQ(db.EmpRows(), (IdNames{{1, "SMITH"}, {2, "ALLEN"}, {3, "WARD"}, {4, "JONES"}}));
   EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 4}));
 }
 

@@ -73,7 +73,7 @@ struct PathCase {
 
 void PrintTo(const PathCase& c, std::ostream* os) { *os << '"' << c.path << '"'; }
 
-class AttributePaths : public testing::TestWithParam<PathCase> {};
+class AttributePaths : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(AttributePaths, Resolve) {
   Types t;
@@ -91,7 +91,7 @@ TEST_P(AttributePaths, Resolve) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AttributePaths,
-    testing::Values(PathCase{"NAME", "SCOTT.PERSON.NAME"}, PathCase{"name", "SCOTT.PERSON.NAME"},
+    ::testing::Values(PathCase{"NAME", "SCOTT.PERSON.NAME"}, PathCase{"name", "SCOTT.PERSON.NAME"},
                     PathCase{"ADDR.STREET", "SCOTT.ADDRESS.Street"}, PathCase{"addr.street", "SCOTT.ADDRESS.Street"},
                     PathCase{"Addr.Street", "SCOTT.ADDRESS.Street"}, PathCase{" ADDR. STREET", "SCOTT.ADDRESS.Street"},
                     PathCase{"LINES[0].TEXT", "SCOTT.LINE.TEXT"}, PathCase{"LINES[7].TEXT", "SCOTT.LINE.TEXT"},

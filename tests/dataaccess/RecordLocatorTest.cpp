@@ -12,7 +12,7 @@ namespace {
 
 using testing::EmpStore;
 
-struct LocateCase {
+struct LocateExCase {
   const char* fields;
   std::vector<Variant> keys;
   TLocateExOptions options;
@@ -24,7 +24,7 @@ class RecordLocator : public ::testing::TestWithParam<testing::StoreKind> {};
 INSTANTIATE_TEST_SUITE_P(Stores, RecordLocator, testing::kAllStores, testing::StoreName);
 
 TEST_P(RecordLocator, FindsTheFirstMatchingRecord) {
-  const LocateCase cases[] = {
+  const LocateExCase cases[] = {
       {"ID", {Variant(4)}, 0, 4},
       {"ID", {Variant(11)}, 0, -1},
       {"NAME", {Variant("SMITH")}, 0, 1},

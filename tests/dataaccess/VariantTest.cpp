@@ -39,13 +39,13 @@ struct TextCase {
 
 void PrintTo(const TextCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
-class VariantText : public testing::TestWithParam<TextCase> {};
+class VariantText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(VariantText, AsString) { EXPECT_EQ(GetParam().value.AsString(), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VariantText,
-    testing::Values(TextCase{Variant(), ""}, TextCase{Variant::Null(), ""}, TextCase{Variant(1.5), "1.5"},
+    ::testing::Values(TextCase{Variant(), ""}, TextCase{Variant::Null(), ""}, TextCase{Variant(1.5), "1.5"},
                     TextCase{Variant(0.1 + 0.2), "0.3"}, TextCase{Variant(1234567890123456.0), "1.23456789012346e+15"},
                     TextCase{Variant(std::int32_t{-12}), "-12"}, TextCase{Variant::Currency(2.12345), "2.1235"},
                     TextCase{Variant(true), "True"}, TextCase{Variant(u"\u00e9t\u00e9"), "\xC3\xA9t\xC3\xA9"},

@@ -59,7 +59,7 @@ struct LexCase {
 
 void PrintTo(const LexCase& c, std::ostream* os) { *os << c.name; }
 
-class LexTable : public testing::TestWithParam<LexCase> {};
+class LexTable : public ::testing::TestWithParam<LexCase> {};
 
 TEST_P(LexTable, GivesTheTokens) {
   const LexCase& c = GetParam();
@@ -68,7 +68,7 @@ TEST_P(LexTable, GivesTheTokens) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LexTable,
-    testing::Values(
+    ::testing::Values(
         LexCase{"Empty", "", kDefaults, {}},
         LexCase{"BlanksOmitted", " \t\r\n ", kDefaults, {}},
         LexCase{"BlanksReturned", " \t\r\n ", kBlanks, {{lcBlank, " \t\r\n "}}},
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {{lcIdent, "select"}, {10, "*"}, {lcIdent, "from"}, {lcIdent, "T"}, {lcIdent, "where"},
                  {lcIdent, "A"}, {20, ">"}, {19, "="}, {16, ":"}, {lcIdent, "p"}, {29, "AND"}, {lcIdent, "B"},
                  {18, "<"}, {20, ">"}, {lcString, "x"}}}),
-    [](const testing::TestParamInfo<LexCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LexCase>& info) { return std::string(info.param.name); });
 
 // A table of its own: ">=" is one entry, so the longest run of symbol characters that is an
 // entry wins and the rest is read again.

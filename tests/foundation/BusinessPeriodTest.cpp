@@ -6,14 +6,13 @@
 
 #include "foundation/text/DateTime.h"
 #include "foundation/expr/OlvBTime.h"
+#include "tests/foundation/DateTimeAt.h"
 
 using namespace olv;
 
 namespace {
 
-TDateTime At(int y, int m, int d, int h = 0, int n = 0) {
-  return ComposeDateTime(EncodeDate(y, m, d), EncodeTime(h, n, 0, 0));
-}
+using olvtest::At;
 
 struct PeriodCase {
   const char* name;

@@ -8,14 +8,13 @@
 #include "foundation/expr/ExpTranslator.h"
 #include "foundation/expr/OlvBTime.h"
 #include "platform/Clock.h"
+#include "tests/foundation/DateTimeAt.h"
 
 using namespace olv;
 
 namespace {
 
-TDateTime At(int y, int m, int d, int h = 0, int n = 0, int s = 0) {
-  return ComposeDateTime(EncodeDate(y, m, d), EncodeTime(h, n, s, 0));
-}
+using olvtest::At;
 
 // A date as expression text: ToTime of its day number.
 std::string T(TDateTime d) {

@@ -11,6 +11,7 @@
 #include "foundation/startup/OlvPub.h"
 #include "foundation/base/SysErrors.h"
 #include "platform/Clock.h"
+#include "tests/foundation/DateTimeAt.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace olv {
@@ -105,9 +106,7 @@ TEST(DateTime, LeapYearsAndMonthLengths) {
   EXPECT_EQ(DaysOfMonth(2004, 13), 0);
 }
 
-double At(int y, int m, int d, int h = 0, int n = 0) {
-  return ComposeDateTime(EncodeDate(y, m, d), EncodeTime(h, n, 0, 0));
-}
+using olvtest::At;
 
 TEST(DateTime, YearsAndMonthsBetweenExamples) {
   struct Case {

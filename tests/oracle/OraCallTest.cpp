@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 using testing::FakeOciHome;
 using testing::MessageOf;
 using testing::OraErrorOf;
-using testing::Variant;
 
 // ---- GetOraError and Check against a scripted OCIErrorGet ----
 
@@ -364,7 +363,7 @@ TEST_F(DetectOCITest, AVersionTooOldIsRefused) {
 
 class LoadOCITest : public DetectOCITest {
  protected:
-  void Load(Variant variant, const char* fileName) {
+  void Load(testing::Variant variant, const char* fileName) {
     const fs::path home = scratch_.AddHome(0, "OraHome0");
     FakeOciHome::Place(home / "lib", fileName, variant);
     OCIInit();
@@ -372,7 +371,7 @@ class LoadOCITest : public DetectOCITest {
 };
 
 TEST_F(LoadOCITest, An81ClassClientBindsNoNineEntries) {
-  Load(Variant::Class81, "libclntsh.so.8.1");
+  Load(testing::Variant::Class81, "libclntsh.so.8.1");
   EXPECT_EQ(OciClient().OCIClientVersion, "8.1");
   EXPECT_EQ(OciClient().PossibleOCICallStyles, csOCI7 | csOCI8 | csOCI81);
   EXPECT_TRUE(OciClient().OCIInited);
@@ -385,7 +384,7 @@ TEST_F(LoadOCITest, An81ClassClientBindsNoNineEntries) {
 }
 
 TEST_F(LoadOCITest, TheLibrarysOwnVersionWins) {
-  Load(Variant::Class9, "libclntsh.so.12.1");
+  Load(testing::Variant::Class9, "libclntsh.so.12.1");
   EXPECT_EQ(OciClient().OCIClientVersion, "19.3.0.0.0");
   EXPECT_EQ(OciClient().OCIVersion, 4);
   EXPECT_TRUE(ORA_OCI_LINKED(OCIRowidToChar));
@@ -396,7 +395,7 @@ TEST_F(LoadOCITest, TheLibrarysOwnVersionWins) {
 }
 
 TEST_F(LoadOCITest, InitCreatesTheEnvironmentOnce) {
-  Load(Variant::WithOldInterface, "libclntsh.so.19.1");
+  Load(testing::Variant::WithOldInterface, "libclntsh.so.19.1");
   auto fake = FakeOciControl::Bind(OciClient().OCILibrary);
   const auto lines = fake.Lines();
   EXPECT_EQ(testing::CallsOf(fake, {"OCIEnvCreate", "OCIHandleAlloc", "opinit"}),
@@ -407,7 +406,7 @@ TEST_F(LoadOCITest, InitCreatesTheEnvironmentOnce) {
 }
 
 TEST_F(LoadOCITest, FreeOCILeavesNoEntryBound) {
-  Load(Variant::WithOldInterface, "libclntsh.so.19.1");
+  Load(testing::Variant::WithOldInterface, "libclntsh.so.19.1");
   int linked = 0;
 #define COUNT_LINKED(group, ret, name, params) linked += ORA_OCI_LINKED(name) ? 1 : 0;
   ORA_OCI_ENTRIES(COUNT_LINKED)

@@ -26,7 +26,7 @@ struct BlobHolder {
   da::TBlob* const blob = held.object;
 };
 
-std::string Pattern(std::size_t n) {
+std::string LetterPattern(std::size_t n) {
   std::string s(n, '\0');
   for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
   return s;
@@ -81,7 +81,7 @@ class OraLongTest : public testing::OraSessionTest, public ::testing::WithParamI
 };
 
 TEST_P(OraLongTest, SeventyThousandBytesGoInPieces) {
-  const std::string value = Pattern(70000);
+  const std::string value = LetterPattern(70000);
   Insert(1, value);
   EXPECT_EQ(fake_.Query("SELECT l FROM longs WHERE id = 1"), value);
   switch (GetParam()) {
@@ -112,7 +112,7 @@ TEST_P(OraLongTest, SeventyThousandBytesGoInPieces) {
 
 TEST_P(OraLongTest, TheRowIdIsReadOnceThePiecesHaveMoved) {
   BlobHolder held;
-  held.blob->SetAsString(Pattern(70000));
+  held.blob->SetAsString(LetterPattern(70000));
   auto command = Command("insert into longs(id, l) values (4, :l)");
   Long(*command->GetOraParam(0), da::ptInput, held.blob);
   command->SetProp(prFetchRowId, da::Variant(true));
@@ -121,7 +121,7 @@ TEST_P(OraLongTest, TheRowIdIsReadOnceThePiecesHaveMoved) {
 }
 
 TEST_P(OraLongTest, AValueComesBackInPiecesOfThePieceSize) {
-  const std::string value = Pattern(150000);
+  const std::string value = LetterPattern(150000);
   Insert(2, value);
   fake_.script("into :l", "outsql SELECT l AS L FROM longs WHERE id = 2");
   auto command = Command("begin select l into :l from longs where id = 2; end;");

@@ -246,7 +246,7 @@ struct AttributeCase {
   bool lob = false;  // kept on the server in a LOB: one temporary LOB carries a posted change
 };
 
-da::Variant Bytes(std::string_view text) { return da::Variant(std::vector<std::uint8_t>(text.begin(), text.end())); }
+da::Variant BytesOf(std::string_view text) { return da::Variant(std::vector<std::uint8_t>(text.begin(), text.end())); }
 
 // A LOB field's own route: a blob stream written a few bytes at a time, as a caller copies a file.
 void WriteInPieces(da::TField& field, const da::Variant& value) {
@@ -301,7 +301,7 @@ TEST_F(OraNestedTableWriteTest, EveryAttributeKindIsWrittenByEveryRoute) {
        [](da::TField& f, const Variant& v) { f.SetAsString(v.AsString()); }},
       {"NOTE", {Variant(std::string("second note")), Variant(std::string("third note"))},
        {"second note", "third note"}, {"second note", "third note"}, WriteInPieces, true},
-      {"DATA", {Bytes("second data"), Bytes("third data")},
+      {"DATA", {BytesOf("second data"), BytesOf("third data")},
        {"second data", "third data"}, {"second data", "third data"}, WriteInPieces, true},
   };
   const std::pair<WriteRoute, const char*> routes[] = {
@@ -426,7 +426,7 @@ TEST_F(OraNestedTableWriteTest, AnInsertedElementKeepsEveryAttributeKind) {
   calls.FieldByName("AT").SetAsString("2012.3.4 5:06:07.000000");
   calls.FieldByName("SPAN").SetAsString("+4 05:06:07.000000");
   WriteInPieces(calls.FieldByName("NOTE"), da::Variant(std::string("a new note")));
-  calls.FieldByName("DATA").SetAsVariant(Bytes("new data"));
+  calls.FieldByName("DATA").SetAsVariant(BytesOf("new data"));
   calls.Post();
   const std::pair<const char*, const char*> expected[] = {
       {"NAME", "eve"}, {"N", "5"}, {"AT", "2012.3.4 5:06:07.000000"}, {"SPAN", "+04 05:06:07.000000"},

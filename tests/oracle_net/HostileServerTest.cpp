@@ -46,11 +46,7 @@ constexpr auto kCallDeadline = std::chrono::seconds(20);
 constexpr int kLogonPackets = 5;
 constexpr int kFirstCallPacket = kLogonPackets + 1;
 
-void Bind(TNetItem& item, std::uint16_t type, void* value, std::int32_t size) {
-  item.type = type;
-  item.value = value;
-  item.maxSize = size;
-}
+using nettest::Bind;
 
 // Runs `call` on a thread of its own and waits for it at most kCallDeadline; when it does not end
 // by then the listener is stopped (which ends any wait on it) and the case fails.

@@ -1,7 +1,9 @@
 #pragma once
-// A fake Oracle server on 127.0.0.1 and a session to it, for the call-protocol tests.
+// A fake Oracle server on 127.0.0.1 and a session to it, for the call-protocol tests, and the
+// binding of a statement's items to the test's values.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,5 +56,15 @@ struct FakeDb {
 };
 
 using ora::fake::GeneratedRows;
+
+// Points a bind or define item at the caller's value (and indicator and length, when given).
+inline void Bind(ora::TNetItem& item, std::uint16_t type, void* value, std::int32_t size,
+                 std::int16_t* indicator = nullptr, std::uint16_t* length = nullptr) {
+  item.type = type;
+  item.value = value;
+  item.maxSize = size;
+  item.indicator = indicator;
+  item.length = length;
+}
 
 }  // namespace nettest

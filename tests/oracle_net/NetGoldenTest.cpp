@@ -9,6 +9,7 @@
 #include <string>
 
 #include "oracle/net/NetStatement.h"
+#include "tests/oracle_net/NetBytes.h"
 #include "tests/oracle_net/ScriptSocket.h"
 #include "tools/fake_listener/FakeOracle.h"
 #include "tools/fake_listener/FakeTtc.h"
@@ -18,13 +19,8 @@ namespace {
 using nettest::Bytes;
 using ora::fake::TtcOut;
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using nettest::Join;
+using nettest::Text;
 
 // A server of protocol version 6 and character set 873 answering a whole logon.
 std::shared_ptr<nettest::ScriptState> LogonScript(bool phaseOneFails) {

@@ -23,14 +23,7 @@ using ora::TNetStatementState;
 using ora::fake::FakeOracleService;
 using ora::fake::TtcOut;
 
-void Bind(TNetItem& item, std::uint16_t type, void* value, std::int32_t size, std::int16_t* indicator = nullptr,
-          std::uint16_t* length = nullptr) {
-  item.type = type;
-  item.value = value;
-  item.maxSize = size;
-  item.indicator = indicator;
-  item.length = length;
-}
+using nettest::Bind;
 
 std::vector<std::string> BindNames(TNetStatementState& s) {
   std::vector<std::string> out;

@@ -10,6 +10,7 @@
 
 #include "oracle/net/NetErrors.h"
 #include "oracle/net/NetWire.h"
+#include "tests/oracle_net/NetBytes.h"
 #include "tests/oracle_net/ScriptSocket.h"
 
 namespace {
@@ -45,11 +46,7 @@ Bytes Seq(std::size_t n, std::uint8_t from = 0) {
   return b;
 }
 
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using nettest::Join;
 
 TEST(NetWriter, IntegersShortIntegersAndClrs) {
   struct Case {

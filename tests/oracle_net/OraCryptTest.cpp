@@ -209,3 +209,7 @@ TEST(HexText, DigitsBothWays) {
 }
 
 }  // namespace
+
+// Only this file compares with the deprecated calls: a file compiled after it in the same unit
+// keeps the warnings.
+#undef OPENSSL_SUPPRESS_DEPRECATED

@@ -18,6 +18,7 @@
 #include "oracle/net/Socket.h"
 #include "oracle/net/TnsConnection.h"
 #include "oracle/net/TranslateNetException.h"
+#include "tests/oracle_net/NetBytes.h"
 #include "tools/fake_listener/FakeListener.h"
 
 namespace {
@@ -76,7 +77,7 @@ Bytes Prefix(Bytes b, std::size_t n) {
   return b;
 }
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+using nettest::Text;
 
 Bytes RandomBytes(std::size_t n) {
   std::mt19937 random(7);
@@ -136,7 +137,7 @@ void ConnectWriteRead(Scene& s) {
 
 void Disconnected(Scene& s) { EXPECT_FALSE(s.client.Connected()); }
 
-const std::vector<TransportCase>& Cases() {
+const std::vector<TransportCase>& TransportCases() {
   static const std::vector<TransportCase> cases = {
       {"resend twice, then accept",
        [](ListenerOptions& o, int) { o.connectAnswers = {{Kind::Resend, ""}, {Kind::Resend, ""}}; },
@@ -293,7 +294,7 @@ const std::vector<TransportCase>& Cases() {
 }
 
 TEST(TnsTransport, CasesAgainstTheFakeListener) {
-  for (const TransportCase& c : Cases()) {
+  for (const TransportCase& c : TransportCases()) {
     SCOPED_TRACE(c.name);
     ClosedPort closed;
     ListenerOptions secondOptions;

@@ -1,7 +1,5 @@
 #include "platform/PausableWorker.h"
 
-#include <time.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ThreadCpuTime.h"
 #include "tests/support/WaitUntil.h"
 
 namespace plat {
@@ -19,11 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-double threadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+using testsupport::ThreadCpuSeconds;
 
 // Counts the rounds of a body and lets the test wait for a given count.
 class Rounds {
@@ -205,13 +200,13 @@ TEST(PausableWorkerTest, SleepingAndPausedWorkersUseNoCpu) {
   Rounds rounds;
   PausableWorker w(
       [&](PausableWorker& self) {
-        double t0 = threadCpuSeconds();
+        double t0 = ThreadCpuSeconds();
         self.sleepFor(300ms);
-        sleptCpu = threadCpuSeconds() - t0;
+        sleptCpu = ThreadCpuSeconds() - t0;
         rounds.add();
-        t0 = threadCpuSeconds();
+        t0 = ThreadCpuSeconds();
         self.sleepFor(kForever);  // paused by the test, at its start or while it lasts
-        pausedCpu = threadCpuSeconds() - t0;
+        pausedCpu = ThreadCpuSeconds() - t0;
         rounds.add();
       },
       false);

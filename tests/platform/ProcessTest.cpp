@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,8 @@
 
 #include "platform/ProcessRegistry.h"
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/FakeTools.h"
+#include "tests/support/ThreadCpuTime.h"
 
 namespace plat {
 namespace {
@@ -28,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kFakeCmd = ORASCHEME_SOURCE_DIR "/tools/fake_cmd.sh";
+using testsupport::kFakeCmd;
 
 std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -75,11 +76,7 @@ pid_t waitForPidFile(const fs::path& p) {
   return -1;
 }
 
-double threadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+using testsupport::ThreadCpuSeconds;
 
 class ProcessTest : public ::testing::Test {
  protected:
@@ -433,9 +430,9 @@ TEST_F(ProcessTest, SeveralThreadsMayWaitAtOnce) {
 TEST_F(ProcessTest, WaitingUsesNoCpu) {
   auto p = spawn(fake({"--sleep", "1"}));
   ASSERT_TRUE(p->started());
-  const double before = threadCpuSeconds();
+  const double before = ThreadCpuSeconds();
   EXPECT_EQ(p->wait(), 0);
-  const double used = threadCpuSeconds() - before;
+  const double used = ThreadCpuSeconds() - before;
   EXPECT_LT(used, 0.05) << "the waiting thread spun for " << used << " s of CPU";
 }
 

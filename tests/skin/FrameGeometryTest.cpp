@@ -5,19 +5,15 @@
 #include <utility>
 #include <vector>
 
+#include "tests/skin/SkinFiles.h"
 #include "tools/skinkit/PackageWriter.h"
-#include "widgets/gfx/BmpFile.h"
 
 namespace skin {
 namespace {
 
 using olv::TRect;
 
-std::vector<uint8_t> Bmp(int w, int h) {
-  olv::TBitmap b(w, h, olv::TPixelFormat::pf24bit);
-  b.Fill(olv::MakeColor(10, 20, 30));
-  return olv::WriteBmp(b);
-}
+using skintest::Bmp;
 
 // Sides of 2 frames: left 8 x 40 (4 a frame), right 12 x 40 (6), top 60 x 48 stacked (24), bottom
 // 60 x 10 (5); the right side is stretched ("Stretch" 1), the left tiled.

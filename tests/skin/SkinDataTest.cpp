@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/skin/DialogsFixture.h"
+#include "tests/skin/SkinFiles.h"
 #include "tests/support/OurProbes.h"
 #include "resources/EmbeddedSkin.h"
 #include "skin/ColourText.h"
@@ -31,15 +32,11 @@ using olv::TBitmap;
 using skinkit::PackageFile;
 using skinkit::Probe;
 
-Bytes Of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+using skintest::Of;
 
 int Id(std::string_view section, std::string_view key) { return skinkit::OurPictureId(section, key).value(); }
 
-Bytes Bmp(int w, int h) {
-  TBitmap b(w, h, olv::TPixelFormat::pf24bit);
-  b.Fill(MakeColor(1, 2, 3));
-  return olv::WriteBmp(b);
-}
+using skintest::Bmp;
 
 using SkinDataTest = DialogsFixture;
 

@@ -206,7 +206,7 @@ TEST(SkinDrawTest, RegionsHoldTheOpaquePixelsRowByRow) {
   EXPECT_TRUE(BitmapToRegion(clear, 0, 0, 1, 1, 1, olv::kClMagenta).Empty());
 }
 
-TColor C(int i) { return MakeColor(static_cast<uint8_t>(i), 0, 0); }
+TColor Red(int i) { return MakeColor(static_cast<uint8_t>(i), 0, 0); }
 
 std::vector<TColor> Pixels(const TBitmap& b) {
   std::vector<TColor> out;
@@ -220,8 +220,8 @@ TEST(SkinDrawTest, PicturesMirrorFlipTransposeAndRotateInOneFormat) {
   for (TPixelFormat format : {TPixelFormat::pf32bit, TPixelFormat::pf24bit, TPixelFormat::pf8bit}) {
     SCOPED_TRACE(olv::BitsOf(format));
     TBitmap base(3, 2, TPixelFormat::pf32bit);
-    for (int i = 0; i < 6; ++i) base.SetPixel(i % 3, i / 3, C(51 * i));
-    const TColor a = C(0), b = C(51), c = C(102), d = C(153), e = C(204), f = C(255);
+    for (int i = 0; i < 6; ++i) base.SetPixel(i % 3, i / 3, Red(51 * i));
+    const TColor a = Red(0), b = Red(51), c = Red(102), d = Red(153), e = Red(204), f = Red(255);
     base.SetPixelFormat(format);
 
     TBitmap m = base, fl = base, t = base, r = base;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/skin/DialogsFixture.h"
+#include "tests/skin/SkinFiles.h"
 #include "tools/skinkit/LzhEncoder.h"
 #include "tools/skinkit/PackageWriter.h"
 
@@ -16,7 +17,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using skinkit::PackageFile;
 
-Bytes Of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+using skintest::Of;
 std::string Text(std::span<const uint8_t> b) { return std::string(b.begin(), b.end()); }
 
 const std::vector<PackageFile> kFiles = {

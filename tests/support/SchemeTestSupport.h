@@ -1,9 +1,11 @@
 #pragma once
 // Shared set-up of the scheme-model tests: the scheme classes registered, the clock set to a
-// known local moment, and a container holding one scheme of every kind.
+// known local moment, a container holding one scheme of every kind, and a scheme's parameter set
+// by name.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "app/core/SchCommon.h"
 #include "foundation/text/DateTime.h"
@@ -26,6 +28,13 @@ class SchemeTest : public ::testing::Test {
 
   plat::FakeClock clock;
 };
+
+// Sets the scheme's parameter of that name; a scheme without one fails the test.
+inline void SetParam(sch::TSchemeObject& s, const char* name, const std::string& value) {
+  sch::TItemDescription* item = s.FindParam(name);
+  ASSERT_NE(item, nullptr) << name;
+  item->SetKeyValue(value);
+}
 
 // One scheme of each kind, with run times, parameters of every sort, run records and switches
 // away from their defaults.

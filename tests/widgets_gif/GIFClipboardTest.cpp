@@ -16,7 +16,7 @@ namespace {
 
 using giftest::Solid;
 
-const std::vector<TColor> kColors = {MakeColor(255, 0, 0), MakeColor(0, 255, 0), MakeColor(0, 0, 255), kClWhite};
+using giftest::kColors;
 
 // Each test gets an empty clipboard of its own and leaves the process's one in place.
 class GIFClipboardTest : public ::testing::Test {

@@ -11,8 +11,8 @@ namespace {
 using giftest::FrameSpec;
 using giftest::Solid;
 
-const std::vector<TColor> kColors = {MakeColor(255, 0, 0), MakeColor(0, 255, 0), MakeColor(0, 0, 255), kClWhite,
-                                     MakeColor(9, 9, 9)};
+const std::vector<TColor> kFiveColors = {MakeColor(255, 0, 0), MakeColor(0, 255, 0), MakeColor(0, 0, 255), kClWhite,
+                                         MakeColor(9, 9, 9)};
 
 FrameSpec Pixels(int left, int top, int width, int height, std::vector<uint8_t> pixels, int disposal, int delay,
                  int transparent = -1) {
@@ -60,7 +60,7 @@ TEST(GIFOptimizeTest, OutputShowsTheSameFramesForAsLong) {
   busy2[18] = 3;
   busy2[61] = 0;
   FrameSpec local = Solid(2, 2, 5, 4, 1, 1, 6);
-  local.local = {MakeColor(1, 2, 3), kColors[0], MakeColor(7, 7, 7)};  // index 1 is red, as the global 0
+  local.local = {MakeColor(1, 2, 3), kFiveColors[0], MakeColor(7, 7, 7)};  // index 1 is red, as the global 0
   const std::vector<std::vector<FrameSpec>> cases = {
       // Repeated frames with small changes, keep disposal.
       {Pixels(0, 0, W, H, busy, 1, 10), Pixels(0, 0, W, H, busy2, 1, 10), Pixels(0, 0, W, H, busy, 1, 10),
@@ -75,7 +75,7 @@ TEST(GIFOptimizeTest, OutputShowsTheSameFramesForAsLong) {
   };
   for (size_t c = 0; c < cases.size(); ++c) {
     SCOPED_TRACE(c);
-    auto image = giftest::MakeAnimation(W, H, kColors, cases[c], 0);
+    auto image = giftest::MakeAnimation(W, H, kFiveColors, cases[c], 0);
     ExpectSameShow(OptimizeBoth(*image));
   }
 }
@@ -83,7 +83,7 @@ TEST(GIFOptimizeTest, OutputShowsTheSameFramesForAsLong) {
 TEST(GIFOptimizeTest, ASecondFrameRepeatingAllButOnePixelBecomesThatPixel) {
   std::vector<uint8_t> a(36, 0), b(36, 0);
   b[2 * 6 + 4] = 2;
-  auto image = giftest::MakeAnimation(6, 6, kColors, {Pixels(0, 0, 6, 6, a, 1, 10), Pixels(0, 0, 6, 6, b, 1, 10)}, 0);
+  auto image = giftest::MakeAnimation(6, 6, kFiveColors, {Pixels(0, 0, 6, 6, a, 1, 10), Pixels(0, 0, 6, 6, b, 1, 10)}, 0);
   const Optimized r = OptimizeBoth(*image, ooMerge | ooCrop);
   ExpectSameShow(r);
   ASSERT_EQ(r.after.frames.size(), 2u);
@@ -99,7 +99,7 @@ TEST(GIFOptimizeTest, ASecondFrameRepeatingAllButOnePixelBecomesThatPixel) {
 TEST(GIFOptimizeTest, EmptiedFramesKeepTheLoopingExtensionAndTheirTime) {
   std::vector<uint8_t> clear(16, 4);
   auto image = giftest::MakeAnimation(
-      4, 4, kColors,
+      4, 4, kFiveColors,
       {Pixels(0, 0, 4, 4, clear, 1, 20, 4), Solid(0, 0, 4, 4, 1, 1, 10), Solid(0, 0, 4, 4, 1, 1, 30),
        Solid(0, 0, 4, 4, 2, 1, 10)},
       0);
@@ -118,7 +118,7 @@ TEST(GIFOptimizeTest, MergeBorrowsOnlyAnIndexTheFrameNeverShows) {
   std::vector<uint8_t> first(16, 0), second(16, 0);
   first[5] = 3;
   second[10] = 3;
-  auto image = giftest::MakeAnimation(4, 4, kColors,
+  auto image = giftest::MakeAnimation(4, 4, kFiveColors,
                                       {Pixels(0, 0, 4, 4, first, 1, 10, 3), Pixels(0, 0, 4, 4, second, 1, 10)}, 0);
   const Optimized r = OptimizeBoth(*image, ooMerge);
   ExpectSameShow(r);
@@ -128,16 +128,16 @@ TEST(GIFOptimizeTest, MergeBorrowsOnlyAnIndexTheFrameNeverShows) {
 
   // An index the frame never uses is borrowed, and the table stays as it was.
   second[10] = 1;
-  auto unused = giftest::MakeAnimation(4, 4, kColors,
+  auto unused = giftest::MakeAnimation(4, 4, kFiveColors,
                                        {Pixels(0, 0, 4, 4, first, 1, 10, 3), Pixels(0, 0, 4, 4, second, 1, 10)}, 0);
   const Optimized u = OptimizeBoth(*unused, ooMerge);
   ExpectSameShow(u);
   EXPECT_EQ(u.after.frames[1].transparent, 3);
-  EXPECT_EQ(unused->Header().ColorMap().Count(), static_cast<int>(kColors.size()));
+  EXPECT_EQ(unused->Header().ColorMap().Count(), static_cast<int>(kFiveColors.size()));
 }
 
 TEST(GIFOptimizeTest, CleanupKeepsTheLoopOfAnAnimationAndDropsNeedlessExtensions) {
-  auto anim = giftest::MakeAnimation(4, 4, kColors, {Solid(0, 0, 4, 4, 0, 1, 10), Solid(0, 0, 4, 4, 1, 1, 10)}, 0);
+  auto anim = giftest::MakeAnimation(4, 4, kFiveColors, {Solid(0, 0, 4, 4, 0, 1, 10), Solid(0, 0, 4, 4, 1, 1, 10)}, 0);
   auto comment = std::make_unique<TGIFCommentExtension>(anim->Images().Items(1));
   comment->Text = {"made here"};
   anim->Images().Items(1)->Extensions().Add(std::move(comment));
@@ -150,7 +150,7 @@ TEST(GIFOptimizeTest, CleanupKeepsTheLoopOfAnAnimationAndDropsNeedlessExtensions
        std::vector<std::tuple<int, bool, bool>>{{-1, false, false}, {0, false, true}, {-1, true, true}}) {
     FrameSpec f = Pixels(0, 0, 2, 1, {0, 1}, 2, 50, transparent);
     f.userInput = input;
-    auto still = giftest::MakeAnimation(2, 1, kColors, {f}, 0);
+    auto still = giftest::MakeAnimation(2, 1, kFiveColors, {f}, 0);
     still->Optimize(ooCleanup, 0, 0, 8);
     EXPECT_EQ(still->Images().Items(0)->GraphicControlExtension() != nullptr, kept);
     EXPECT_FALSE(still->Images().Items(0)->HasLoopExtension());
@@ -164,7 +164,7 @@ TEST(GIFOptimizeTest, CleanupKeepsTheLoopOfAnAnimationAndDropsNeedlessExtensions
 TEST(GIFOptimizeTest, WritingOptimisesOnlyWhenAsked) {
   std::vector<uint8_t> a(36, 0), b(36, 0);
   b[7] = 1;
-  auto image = giftest::MakeAnimation(6, 6, kColors, {Pixels(0, 0, 6, 6, a, 1, 10), Pixels(0, 0, 6, 6, b, 1, 10)}, 0);
+  auto image = giftest::MakeAnimation(6, 6, kFiveColors, {Pixels(0, 0, 6, 6, a, 1, 10), Pixels(0, 0, 6, 6, b, 1, 10)}, 0);
   TMemoryStream plain;
   image->WriteData(plain);
   EXPECT_EQ(plain.Bytes(), giftest::SaveToBytes(*image));

@@ -15,15 +15,15 @@ namespace {
 using giftest::FrameSpec;
 using giftest::Solid;
 
-const std::vector<TColor> kColors = {MakeColor(255, 0, 0), MakeColor(0, 255, 0), MakeColor(0, 0, 255),
-                                     MakeColor(255, 255, 0), MakeColor(40, 40, 40), kClWhite};
+const std::vector<TColor> kSixColors = {MakeColor(255, 0, 0), MakeColor(0, 255, 0), MakeColor(0, 0, 255),
+                                        MakeColor(255, 255, 0), MakeColor(40, 40, 40), kClWhite};
 
 // Full-screen frames of the colours 0, 1, 2 ... with these delays (keep disposal).
 std::unique_ptr<TGIFImage> Strip(const std::vector<int>& delays, int loops = -1) {
   std::vector<FrameSpec> frames;
   for (size_t i = 0; i < delays.size(); ++i)
-    frames.push_back(Solid(0, 0, 4, 4, static_cast<uint8_t>(i % kColors.size()), 1, delays[i]));
-  return giftest::MakeAnimation(4, 4, kColors, frames, loops);
+    frames.push_back(Solid(0, 0, 4, 4, static_cast<uint8_t>(i % kSixColors.size()), 1, delays[i]));
+  return giftest::MakeAnimation(4, 4, kSixColors, frames, loops);
 }
 
 class PainterTest : public testing::Test {
@@ -59,7 +59,7 @@ TEST_F(PainterTest, DelaysAreTwelveMillisecondUnitsWithDefaultAndMinimumAndScale
     Start(*image);
     // The first frame is painted inside Draw, and the target shows it.
     ASSERT_EQ(paints.size(), 1u);
-    EXPECT_EQ(target.Pixel(0, 0), kColors[0]);
+    EXPECT_EQ(target.Pixel(0, 0), kSixColors[0]);
     clock.Advance(5000);
     EXPECT_EQ(Times(), expected);
     EXPECT_EQ(image->PainterCount(), 0);  // no looping extension: one pass
@@ -136,7 +136,7 @@ TEST_F(PainterTest, ASecondDrawOnTheSameTargetStartsNoSecondPainter) {
   clock.Advance(60);
   EXPECT_EQ(changes, 2);
   image->Draw(canvas, target.Bounds());
-  EXPECT_EQ(target.Pixel(3, 3), kColors[1]);
+  EXPECT_EQ(target.Pixel(3, 3), kSixColors[1]);
   EXPECT_EQ(image->PainterCount(), 1);
 
   // Painting straight onto the target: the same rectangle again is the same painter, another
@@ -210,7 +210,7 @@ TEST_F(CoalesceTest, OpaqueAnimationsComposeAsImageMagickCoalescesThem) {
   };
   for (size_t c = 0; c < cases.size(); ++c) {
     SCOPED_TRACE(c);
-    auto image = giftest::MakeAnimation(W, H, kColors, cases[c], 0, 4);
+    auto image = giftest::MakeAnimation(W, H, kSixColors, cases[c], 0, 4);
     const std::string file = giftest::TempPath("coalesce" + std::to_string(c) + ".gif");
     giftest::WriteFile(file, giftest::SaveToBytes(*image));
     const std::string frames = giftest::TempPath("coalesce" + std::to_string(c) + "_%d.ppm");
@@ -222,7 +222,7 @@ TEST_F(CoalesceTest, OpaqueAnimationsComposeAsImageMagickCoalescesThem) {
     ManualAnimationClock clock;
     image->Clock = &clock;
     TBitmap dest(W, H);
-    dest.Fill(kColors[4]);
+    dest.Fill(kSixColors[4]);
     std::vector<giftest::Screen> ours;
     image->OnAfterPaint = [&](TGIFPainter& p) { ours.push_back(giftest::ScreenOf(p.Destination())); };
     auto painter = image->CreatePainter(dest, dest.Bounds(), goDrawInThread | goDrawAnimated);

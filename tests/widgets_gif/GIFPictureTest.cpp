@@ -11,7 +11,7 @@ namespace {
 
 using giftest::Solid;
 
-const std::vector<TColor> kColors = {MakeColor(255, 0, 0), MakeColor(0, 255, 0), MakeColor(0, 0, 255), kClWhite};
+using giftest::kColors;
 
 TEST(GIFPictureTest, DefaultsAreThoseOfTheLibrary) {
   TGIFImage image;

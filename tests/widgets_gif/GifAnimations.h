@@ -12,6 +12,9 @@
 
 namespace olv::giftest {
 
+// Red, green, blue and white: the global colour table of most test pictures.
+inline const std::vector<TColor> kColors = {MakeColor(255, 0, 0), MakeColor(0, 255, 0), MakeColor(0, 0, 255), kClWhite};
+
 struct FrameSpec {
   int left = 0, top = 0, width = 0, height = 0;
   std::vector<uint8_t> pixels;  // width x height indices
