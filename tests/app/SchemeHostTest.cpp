@@ -409,8 +409,9 @@ TEST_F(RunsAtOnceTest, ARunEndsWithoutWaitingForTheMainThreadAndItsEndIsSavedLat
   WriteDue(1, [](int) { return "--exit 0"; });
   host.Start(file);
   ASSERT_TRUE(RunUntilNotice(sch::kSchemeRunRecorded, "the run's listed record"));
-  const int before = sleeps;
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return sleeps > before; }, std::chrono::seconds(10),
+  // A due timer runs before it ever sleeps: its first sleep comes after the run's end (which may
+  // already have come while the record's notice was handled).
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return sleeps > 0; }, std::chrono::seconds(10),
                                      "the run's end and its timer's sleep, with the main thread idle"));
   ASSERT_TRUE(RunUntilNotice(sch::kSchemeRunEnded, "the run's end on the main thread"));
   EXPECT_TRUE(host.Running().empty());
