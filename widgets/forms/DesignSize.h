@@ -29,6 +29,11 @@ bool FitsForms();
 // denominator is 0.
 int MulDiv(int n, int numerator, int denominator);
 
+// The raster layer's olv::TRect and olv::TPoint (widgets/gfx/Color.h) are other types under the
+// same names: the inline namespace gives these their own link names, so that a program may hold
+// both without the linker taking one's functions for the other's. One source file uses one set.
+inline namespace formgeometry {
+
 struct TRect {
   int left = 0;
   int top = 0;
@@ -36,6 +41,14 @@ struct TRect {
   int height = 0;
   bool operator==(const TRect&) const = default;
 };
+
+struct TPoint {
+  int x = 0;
+  int y = 0;
+  bool operator==(const TPoint&) const = default;
+};
+
+}  // namespace formgeometry
 
 // A control's place scaled by numerator/denominator: the left and top edges scaled, the width and
 // height taken as the difference of the scaled right and bottom edges, so controls that touch
@@ -59,11 +72,6 @@ TFormFit FitForm(TDesignSize design, int left, int top, bool positionDesigned, i
 
 // MoveTo: the point kept so that the right and bottom edges stay on the screen (the left and top
 // edges are not kept).
-struct TPoint {
-  int x = 0;
-  int y = 0;
-  bool operator==(const TPoint&) const = default;
-};
 TPoint KeepOnScreen(TPoint point, int width, int height, int screenWidth, int screenHeight);
 
 // A screen length in tenths of a millimetre from pixels and pixels per inch (0 for dpi <= 0).
