@@ -2,11 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +17,7 @@
 
 #include "platform/ProcessFamily.h"
 #include "platform/ProcessRegistry.h"
-#include "platform/Sanitizers.h"
+#include "platform/supervisor/Supervisor.h"
 
 extern char** environ;
 
@@ -99,141 +96,6 @@ int aboveStandard(int fd) {
   return moved;
 }
 
-// Sent by the kernel to a child's supervisor when the program that started it is gone.
-constexpr int kProgramGone = SIGUSR2;
-
-// The supervisor ends as the child ended: with its exit code, or by the same signal (no core
-// file), so that the program reads the child's own status.
-[[noreturn]] void endAs(int status) {
-  if (WIFSIGNALED(status)) {
-    const int sig = WTERMSIG(status);
-    const rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    ::sigaction(sig, &dfl, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    ::kill(::getpid(), sig);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::_exit(128 + sig);
-  }
-  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
-}
-
-// What the supervisor hands the program's own process, which starts in startProgram.
-struct ProgramStart {
-  pid_t supervisor;
-  int errorFd;
-  const std::vector<char*>* candidates;
-  char* const* argv;
-  char* const* envp;
-  const char* workingDir;
-};
-
-// The program's own process until its exec: it shares the supervisor's memory (the supervisor
-// waits meanwhile), so it only makes system calls and writes nothing but its own stack.
-int startProgram(void* arg) {
-  const ProgramStart& start = *static_cast<const ProgramStart*>(arg);
-  auto fail = [&start](int err) {
-    [[maybe_unused]] auto ignored = ::write(start.errorFd, &err, sizeof err);
-    ::_exit(127);
-  };
-  // Should the supervisor be killed outright, the child goes with it.
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != start.supervisor) ::_exit(127);
-  // The program learns who its child really is; an error number may follow.
-  const pid_t self = ::getpid();
-  [[maybe_unused]] auto told = ::write(start.errorFd, &self, sizeof self);
-  if (start.workingDir && ::chdir(start.workingDir) != 0) fail(errno);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  int err = ENOENT;
-  bool denied = false;
-  for (char* candidate : *start.candidates) {
-    ::execve(candidate, start.argv, start.envp);
-    err = errno;
-    if (err == EACCES) denied = true;
-  }
-  fail(denied ? EACCES : err);
-  return 127;
-}
-
-// Between fork and exec: only calls that are safe in the child of a threaded program.
-//
-// The forked process is the supervisor: it leads the child's group, is the subreaper of its
-// family and starts the program as its own child. When that child ends, the supervisor ends with
-// its status (members the child left running go on, as they would without it). When the program
-// that started it dies, however it dies (the kernel's parent-death signal), the supervisor ends
-// the whole family, members that left the group or session included, before it goes itself; a
-// child's own parent-death signal alone would leave its descendants running unwatched. Signals
-// meant for the group (terminate's SIGTERM) stay blocked in the supervisor: the child decides.
-[[noreturn]] void becomeChild(pid_t parent, int errorFd, const std::vector<char*>& candidates, char* const* argv,
-                              char* const* envp, const char* workingDir, bool showOutput) {
-  auto fail = [errorFd](int err) {
-    [[maybe_unused]] auto ignored = ::write(errorFd, &err, sizeof err);
-    ::_exit(127);
-  };
-  // Default dispositions (the program's own handlers, its ignored SIGXFSZ, are not the child's);
-  // every signal is still blocked from before the fork.
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
-  ::setpgid(0, 0);
-  // A program that died before this line is no longer our parent: nothing was started yet.
-  ::prctl(PR_SET_PDEATHSIG, kProgramGone);
-  if (::getppid() != parent) ::_exit(127);
-  // Members of the family whose parent ends stay under the supervisor, where both terminate and
-  // the supervisor's last act find them.
-  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-  const int in = ::open("/dev/null", O_RDONLY);
-  if (in < 0 || ::dup2(in, STDIN_FILENO) < 0) fail(errno);
-  if (!showOutput) {
-    const int out = ::open("/dev/null", O_WRONLY);
-    if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0) fail(errno);
-  }
-  // Files and sockets that other threads opened without close-on-exec stay with the program.
-  if ((errorFd > STDERR_FILENO + 1 && ::syscall(SYS_close_range, STDERR_FILENO + 1, errorFd - 1, 0) != 0) ||
-      ::syscall(SYS_close_range, errorFd + 1, ~0U, 0) != 0) {
-    for (int fd = STDERR_FILENO + 1; fd < 4096; ++fd)
-      if (fd != errorFd) ::close(fd);
-  }
-
-  // The program's process shares the supervisor's memory until its exec instead of copying it:
-  // the supervisor is a copy of the whole program, and copying it again for every run (its
-  // threads' stacks, its heap) was most of what starting a child cost.
-  ProgramStart start{::getpid(), errorFd, &candidates, argv, envp, workingDir};
-#if ORASCHEME_TSAN
-  // The thread checker cannot follow a process that shares its parent's memory: a copy it is.
-  const pid_t child = ::fork();
-  if (child == 0) startProgram(&start);
-#else
-  alignas(16) static char stack[64 * 1024];  // the supervisor's own copy: it starts one child
-  const pid_t child = ::clone(startProgram, stack + sizeof stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
-#endif
-  if (child < 0) fail(errno);
-  // The child's copy alone closes at its exec, which tells the program the start succeeded.
-  ::close(errorFd);
-
-  sigset_t wake;
-  sigemptyset(&wake);
-  sigaddset(&wake, SIGCHLD);
-  sigaddset(&wake, kProgramGone);
-  for (;;) {
-    const int sig = ::sigwaitinfo(&wake, nullptr);
-    if (sig == kProgramGone && ::getppid() != parent) {
-      EndEveryDescendant();
-      ::_exit(128 + SIGKILL);
-    }
-    if (sig != SIGCHLD) continue;
-    int status;
-    for (pid_t reaped; (reaped = ::waitpid(-1, &status, WNOHANG)) > 0;)
-      if (reaped == child) endAs(status);
-  }
-}
-
 }  // namespace
 
 std::shared_ptr<Process> Process::spawn(const SpawnOptions& options) {
@@ -292,7 +154,6 @@ void Process::startChild(const SpawnOptions& options) {
   std::vector<char*> argv = pointers(argTexts);
   std::vector<char*> envp = pointers(envTexts);
   std::vector<char*> candidates = pointers(candidateTexts);
-  candidates.pop_back();
 
   // The child reports its pid and then a failed start (the error number) through this pipe; it
   // closes at a successful exec.
@@ -316,8 +177,8 @@ void Process::startChild(const SpawnOptions& options) {
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0)
-    becomeChild(parent, errorPipe[1], candidates, argv.data(), envp.data(),
-                options.workingDir.empty() ? nullptr : options.workingDir.c_str(), options.showOutput);
+    BecomeSupervisor({parent, errorPipe[1], candidates.data(), argv.data(), envp.data(),
+                      options.workingDir.empty() ? nullptr : options.workingDir.c_str(), options.showOutput});
   const int forkErr = errno;
   ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   ::close(errorPipe[1]);

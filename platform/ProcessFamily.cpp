@@ -97,24 +97,6 @@ std::vector<pid_t> ProcessTable::DescendantsOf(const std::vector<pid_t>& roots) 
   return out;
 }
 
-void EndEveryDescendant() {
-  const pid_t self = ::getpid();
-  for (;;) {
-    // Only our own children are signalled: their numbers cannot be reused before we reap them.
-    // A member whose parent dies is adopted by us (the subreaper) before that parent's end is
-    // reported, so the next round finds it.
-    ForEachProcess([self](pid_t pid, pid_t parent) {
-      if (parent == self) ::kill(pid, SIGKILL);
-    });
-    int status;
-    pid_t reaped;
-    do {
-      reaped = ::waitpid(-1, &status, 0);
-    } while (reaped < 0 && errno == EINTR);
-    if (reaped < 0) return;  // no child left
-  }
-}
-
 ProcessFamily::~ProcessFamily() {
   for (int fd : pidfds_) ::close(fd);
 }
