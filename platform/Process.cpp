@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -72,7 +73,7 @@ int waitpidRetrying(pid_t pid, int* status) {
 }
 
 // Where a bare program name may be found: each folder of the program's PATH (the default search
-// path when unset), in order. Worked out before the fork, so the child only calls execve.
+// path when unset), in order. Worked out here, so that the child only calls execve.
 std::vector<std::string> candidatesFor(const std::string& program) {
   if (program.find('/') != std::string::npos) return {program};
   const char* path = std::getenv("PATH");
@@ -94,6 +95,81 @@ int aboveStandard(int fd) {
   const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   ::close(fd);
   return moved;
+}
+
+// Where the supervisor program may be, in order: beside the program's own executable (the two are
+// installed together), then where the build tree made it (for programs built elsewhere in it:
+// the test programs, the benchmarks).
+const std::vector<std::string>& supervisorPlaces() {
+  static const std::vector<std::string> places = [] {
+    std::vector<std::string> out;
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) out.push_back((self.parent_path() / kSupervisorName).string());
+#ifdef ORASCHEME_SUPERVISOR
+    if (out.empty() || out.front() != ORASCHEME_SUPERVISOR) out.push_back(ORASCHEME_SUPERVISOR);
+#endif
+    return out;
+  }();
+  return places;
+}
+
+// The first of places that is an executable file; empty, and why in error, when none is.
+std::string findSupervisor(const std::vector<std::string>& places, std::string& error) {
+  for (const auto& place : places) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(place, ec) && ::access(place.c_str(), X_OK) == 0) return place;
+  }
+  error = "no child supervisor program to start: looked for";
+  for (size_t i = 0; i < places.size(); ++i)
+    error += (i == 0 ? " \"" : i + 1 == places.size() ? "\" and \"" : "\", \"") + places[i];
+  error += places.empty() ? " it nowhere" : "\"";
+  return {};
+}
+
+// The supervisor's command line (platform/supervisor/Supervisor.h).
+std::vector<std::string> supervisorCommand(const std::string& supervisor, int errorFd, const SpawnOptions& options,
+                                           const std::vector<std::string>& candidates,
+                                           const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  std::vector<std::string> out{supervisor,
+                               std::to_string(::getpid()),
+                               std::to_string(errorFd),
+                               options.showOutput ? "show" : "hide",
+                               options.workingDir,
+                               std::to_string(candidates.size())};
+  out.reserve(out.size() + candidates.size() + 1 + argv.size() + env.size());
+  out.insert(out.end(), candidates.begin(), candidates.end());
+  out.push_back(std::to_string(argv.size()));
+  out.insert(out.end(), argv.begin(), argv.end());
+  out.insert(out.end(), env.begin(), env.end());
+  return out;
+}
+
+// Starts the supervisor with every signal blocked (no handler of the program may run in it),
+// default dispositions (the program's own handlers and its ignored SIGXFSZ are not the child's),
+// leading a group of its own, and the error pipe's writing end passed on. Returns 0 and its pid,
+// or the error number.
+int startSupervisor(const std::string& supervisor, std::vector<std::string>& command, int errorFd, pid_t& pid) {
+  std::vector<char*> argv = pointers(command);
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_t actions;
+  if (int err = posix_spawnattr_init(&attr)) return err;
+  if (int err = posix_spawn_file_actions_init(&actions)) {
+    posix_spawnattr_destroy(&attr);
+    return err;
+  }
+  sigset_t all;
+  sigfillset(&all);
+  int err = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  if (!err) err = posix_spawnattr_setsigmask(&attr, &all);
+  if (!err) err = posix_spawnattr_setsigdefault(&attr, &all);
+  if (!err) err = posix_spawnattr_setpgroup(&attr, 0);
+  // The same number: close-on-exec is cleared for the supervisor alone.
+  if (!err) err = posix_spawn_file_actions_adddup2(&actions, errorFd, errorFd);
+  if (!err) err = posix_spawn(&pid, supervisor.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  return err;
 }
 
 }  // namespace
@@ -145,15 +221,17 @@ void Process::startChild(const SpawnOptions& options) {
     if (!ec) program = abs.string();
   }
 
+  std::string supervisor =
+      findSupervisor(options.supervisor.empty() ? supervisorPlaces() : std::vector{options.supervisor}, startError_);
+  if (supervisor.empty()) {
+    startError_ = "cannot start \"" + options.program + "\": " + startError_;
+    return;
+  }
+
   std::vector<std::string> argTexts;
   argTexts.reserve(options.args.size() + 1);
   argTexts.push_back(options.program);
   argTexts.insert(argTexts.end(), options.args.begin(), options.args.end());
-  std::vector<std::string> envTexts = childEnvironment(options.extraEnv);
-  std::vector<std::string> candidateTexts = candidatesFor(program);
-  std::vector<char*> argv = pointers(argTexts);
-  std::vector<char*> envp = pointers(envTexts);
-  std::vector<char*> candidates = pointers(candidateTexts);
 
   // The child reports its pid and then a failed start (the error number) through this pipe; it
   // closes at a successful exec.
@@ -170,42 +248,44 @@ void Process::startChild(const SpawnOptions& options) {
     if (errorPipe[1] >= 0) ::close(errorPipe[1]);
     return;
   }
-  // No handler of the program may run in the child before it has reset them.
-  sigset_t all, old;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &old);
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid == 0)
-    BecomeSupervisor({parent, errorPipe[1], candidates.data(), argv.data(), envp.data(),
-                      options.workingDir.empty() ? nullptr : options.workingDir.c_str(), options.showOutput});
-  const int forkErr = errno;
-  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  std::vector<std::string> command = supervisorCommand(supervisor, errorPipe[1], options, candidatesFor(program),
+                                                       argTexts, childEnvironment(options.extraEnv));
+  pid_t pid = -1;
+  const int spawnErr = startSupervisor(supervisor, command, errorPipe[1], pid);
   ::close(errorPipe[1]);
-  int childErr = 0;
-  pid_t programPid = -1;
-  if (pid > 0) {
-    auto readWhole = [fd = errorPipe[0]](void* into, size_t size) {
-      ssize_t n;
-      do {
-        n = ::read(fd, into, size);
-      } while (n < 0 && errno == EINTR);
-      return n == static_cast<ssize_t>(size);
-    };
-    if (!readWhole(&programPid, sizeof programPid)) programPid = -1;
-    if (!readWhole(&childErr, sizeof childErr)) childErr = 0;
+  if (spawnErr != 0) {
+    ::close(errorPipe[0]);
+    startError_ = "cannot start \"" + options.program + "\": the child supervisor program \"" + supervisor +
+                  "\" does not start: " + errorText(spawnErr);
+    return;
   }
+  auto readWhole = [fd = errorPipe[0]](void* into, size_t size) {
+    ssize_t n;
+    do {
+      n = ::read(fd, into, size);
+    } while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(size);
+  };
+  pid_t programPid = -1;
+  int childErr = 0;
+  if (!readWhole(&programPid, sizeof programPid)) programPid = -1;
+  if (!readWhole(&childErr, sizeof childErr)) childErr = 0;
   ::close(errorPipe[0]);
-  const int err = pid < 0 ? forkErr : childErr;
-  if (err != 0) {
-    if (pid > 0) {
-      int status;
-      waitpidRetrying(pid, &status);
-    }
+  if (programPid <= 0) {
+    // The supervisor ended before it started anything (a broken or foreign program in its place).
+    int status = 0;
+    waitpidRetrying(pid, &status);
+    startError_ = "cannot start \"" + options.program + "\": the child supervisor program \"" + supervisor +
+                  "\" ended before starting it, with exit code " + std::to_string(exitCodeOf(status));
+    return;
+  }
+  if (childErr != 0) {
+    int status;
+    waitpidRetrying(pid, &status);
     std::string where;
     if (!options.workingDir.empty() && !std::filesystem::is_directory(options.workingDir))
       where = " in \"" + options.workingDir + "\"";
-    startError_ = "cannot start \"" + options.program + "\"" + where + ": " + errorText(err);
+    startError_ = "cannot start \"" + options.program + "\"" + where + ": " + errorText(childErr);
     return;
   }
 
@@ -220,7 +300,7 @@ void Process::startChild(const SpawnOptions& options) {
     return;
   }
   pid_ = pid;
-  programPid_ = programPid > 0 ? programPid : pid;
+  programPid_ = programPid;
   family_ = std::make_unique<ProcessFamily>(pid);
 }
 

@@ -12,7 +12,6 @@
 #include <cerrno>
 
 #include "platform/ProcessList.h"
-#include "platform/Sanitizers.h"
 
 namespace plat {
 namespace {
@@ -101,27 +100,19 @@ int startProgram(void* arg) {
 
 }  // namespace
 
-// Between fork and exec: only calls that are safe in the child of a threaded program.
-//
-// The forked process is the supervisor: it leads the child's group, is the subreaper of its
-// family and starts the program as its own child. When that child ends, the supervisor ends with
-// its status (members the child left running go on, as they would without it). When the program
-// that started it dies, however it dies (the kernel's parent-death signal), the supervisor ends
-// the whole family, members that left the group or session included, before it goes itself; a
-// child's own parent-death signal alone would leave its descendants running unwatched. Signals
-// meant for the group (terminate's SIGTERM) stay blocked in the supervisor: the child decides.
+// The supervisor leads the child's group, is the subreaper of its family and starts the program
+// as its own child. When that child ends, the supervisor ends with its status (members the child
+// left running go on, as they would without it). When the program that started it dies, however
+// it dies (the kernel's parent-death signal), the supervisor ends the whole family, members that
+// left the group or session included, before it goes itself; a child's own parent-death signal
+// alone would leave its descendants running unwatched. Signals meant for the group (terminate's
+// SIGTERM) stay blocked in the supervisor, as they came: the child decides.
 void BecomeSupervisor(const SupervisorStart& start) {
   const int errorFd = start.errorFd;
   auto fail = [errorFd](int err) {
     [[maybe_unused]] auto ignored = ::write(errorFd, &err, sizeof err);
     ::_exit(127);
   };
-  // Default dispositions (the program's own handlers, its ignored SIGXFSZ, are not the child's);
-  // every signal is still blocked from before the fork.
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
-  ::setpgid(0, 0);
   // A program that died before this line is no longer our parent: nothing was started yet.
   ::prctl(PR_SET_PDEATHSIG, kProgramGone);
   if (::getppid() != start.parent) ::_exit(127);
@@ -141,18 +132,10 @@ void BecomeSupervisor(const SupervisorStart& start) {
       if (fd != errorFd) ::close(fd);
   }
 
-  // The program's process shares the supervisor's memory until its exec instead of copying it:
-  // the supervisor is a copy of the whole program, and copying it again for every run (its
-  // threads' stacks, its heap) was most of what starting a child cost.
+  // The program's process shares the supervisor's memory until its exec instead of copying it.
   ProgramStart program{::getpid(), errorFd, start.candidates, start.argv, start.envp, start.workingDir};
-#if ORASCHEME_TSAN
-  // The thread checker cannot follow a process that shares its parent's memory: a copy it is.
-  const pid_t child = ::fork();
-  if (child == 0) startProgram(&program);
-#else
-  alignas(16) static char stack[64 * 1024];  // the supervisor's own copy: it starts one child
+  alignas(16) static char stack[64 * 1024];  // the supervisor starts one child
   const pid_t child = ::clone(startProgram, stack + sizeof stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &program);
-#endif
   if (child < 0) fail(errno);
   // The child's copy alone closes at its exec, which tells the program the start succeeded.
   ::close(errorFd);
