@@ -2,11 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/eventfd.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +18,7 @@
 
 #include "platform/ProcessFamily.h"
 #include "platform/ProcessRegistry.h"
-#include "platform/Sanitizers.h"
+#include "platform/supervisor/Supervisor.h"
 
 extern char** environ;
 
@@ -75,7 +73,7 @@ int waitpidRetrying(pid_t pid, int* status) {
 }
 
 // Where a bare program name may be found: each folder of the program's PATH (the default search
-// path when unset), in order. Worked out before the fork, so the child only calls execve.
+// path when unset), in order. Worked out here, so that the child only calls execve.
 std::vector<std::string> candidatesFor(const std::string& program) {
   if (program.find('/') != std::string::npos) return {program};
   const char* path = std::getenv("PATH");
@@ -99,139 +97,79 @@ int aboveStandard(int fd) {
   return moved;
 }
 
-// Sent by the kernel to a child's supervisor when the program that started it is gone.
-constexpr int kProgramGone = SIGUSR2;
-
-// The supervisor ends as the child ended: with its exit code, or by the same signal (no core
-// file), so that the program reads the child's own status.
-[[noreturn]] void endAs(int status) {
-  if (WIFSIGNALED(status)) {
-    const int sig = WTERMSIG(status);
-    const rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    ::sigaction(sig, &dfl, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    ::kill(::getpid(), sig);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::_exit(128 + sig);
-  }
-  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
-}
-
-// What the supervisor hands the program's own process, which starts in startProgram.
-struct ProgramStart {
-  pid_t supervisor;
-  int errorFd;
-  const std::vector<char*>* candidates;
-  char* const* argv;
-  char* const* envp;
-  const char* workingDir;
-};
-
-// The program's own process until its exec: it shares the supervisor's memory (the supervisor
-// waits meanwhile), so it only makes system calls and writes nothing but its own stack.
-int startProgram(void* arg) {
-  const ProgramStart& start = *static_cast<const ProgramStart*>(arg);
-  auto fail = [&start](int err) {
-    [[maybe_unused]] auto ignored = ::write(start.errorFd, &err, sizeof err);
-    ::_exit(127);
-  };
-  // Should the supervisor be killed outright, the child goes with it.
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != start.supervisor) ::_exit(127);
-  // The program learns who its child really is; an error number may follow.
-  const pid_t self = ::getpid();
-  [[maybe_unused]] auto told = ::write(start.errorFd, &self, sizeof self);
-  if (start.workingDir && ::chdir(start.workingDir) != 0) fail(errno);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  int err = ENOENT;
-  bool denied = false;
-  for (char* candidate : *start.candidates) {
-    ::execve(candidate, start.argv, start.envp);
-    err = errno;
-    if (err == EACCES) denied = true;
-  }
-  fail(denied ? EACCES : err);
-  return 127;
-}
-
-// Between fork and exec: only calls that are safe in the child of a threaded program.
-//
-// The forked process is the supervisor: it leads the child's group, is the subreaper of its
-// family and starts the program as its own child. When that child ends, the supervisor ends with
-// its status (members the child left running go on, as they would without it). When the program
-// that started it dies, however it dies (the kernel's parent-death signal), the supervisor ends
-// the whole family, members that left the group or session included, before it goes itself; a
-// child's own parent-death signal alone would leave its descendants running unwatched. Signals
-// meant for the group (terminate's SIGTERM) stay blocked in the supervisor: the child decides.
-[[noreturn]] void becomeChild(pid_t parent, int errorFd, const std::vector<char*>& candidates, char* const* argv,
-                              char* const* envp, const char* workingDir, bool showOutput) {
-  auto fail = [errorFd](int err) {
-    [[maybe_unused]] auto ignored = ::write(errorFd, &err, sizeof err);
-    ::_exit(127);
-  };
-  // Default dispositions (the program's own handlers, its ignored SIGXFSZ, are not the child's);
-  // every signal is still blocked from before the fork.
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
-  ::setpgid(0, 0);
-  // A program that died before this line is no longer our parent: nothing was started yet.
-  ::prctl(PR_SET_PDEATHSIG, kProgramGone);
-  if (::getppid() != parent) ::_exit(127);
-  // Members of the family whose parent ends stay under the supervisor, where both terminate and
-  // the supervisor's last act find them.
-  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-  const int in = ::open("/dev/null", O_RDONLY);
-  if (in < 0 || ::dup2(in, STDIN_FILENO) < 0) fail(errno);
-  if (!showOutput) {
-    const int out = ::open("/dev/null", O_WRONLY);
-    if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0) fail(errno);
-  }
-  // Files and sockets that other threads opened without close-on-exec stay with the program.
-  if ((errorFd > STDERR_FILENO + 1 && ::syscall(SYS_close_range, STDERR_FILENO + 1, errorFd - 1, 0) != 0) ||
-      ::syscall(SYS_close_range, errorFd + 1, ~0U, 0) != 0) {
-    for (int fd = STDERR_FILENO + 1; fd < 4096; ++fd)
-      if (fd != errorFd) ::close(fd);
-  }
-
-  // The program's process shares the supervisor's memory until its exec instead of copying it:
-  // the supervisor is a copy of the whole program, and copying it again for every run (its
-  // threads' stacks, its heap) was most of what starting a child cost.
-  ProgramStart start{::getpid(), errorFd, &candidates, argv, envp, workingDir};
-#if ORASCHEME_TSAN
-  // The thread checker cannot follow a process that shares its parent's memory: a copy it is.
-  const pid_t child = ::fork();
-  if (child == 0) startProgram(&start);
-#else
-  alignas(16) static char stack[64 * 1024];  // the supervisor's own copy: it starts one child
-  const pid_t child = ::clone(startProgram, stack + sizeof stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+// Where the supervisor program may be, in order: beside the program's own executable (the two are
+// installed together), then where the build tree made it (for programs built elsewhere in it:
+// the test programs, the benchmarks).
+const std::vector<std::string>& supervisorPlaces() {
+  static const std::vector<std::string> places = [] {
+    std::vector<std::string> out;
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) out.push_back((self.parent_path() / kSupervisorName).string());
+#ifdef ORASCHEME_SUPERVISOR
+    if (out.empty() || out.front() != ORASCHEME_SUPERVISOR) out.push_back(ORASCHEME_SUPERVISOR);
 #endif
-  if (child < 0) fail(errno);
-  // The child's copy alone closes at its exec, which tells the program the start succeeded.
-  ::close(errorFd);
+    return out;
+  }();
+  return places;
+}
 
-  sigset_t wake;
-  sigemptyset(&wake);
-  sigaddset(&wake, SIGCHLD);
-  sigaddset(&wake, kProgramGone);
-  for (;;) {
-    const int sig = ::sigwaitinfo(&wake, nullptr);
-    if (sig == kProgramGone && ::getppid() != parent) {
-      EndEveryDescendant();
-      ::_exit(128 + SIGKILL);
-    }
-    if (sig != SIGCHLD) continue;
-    int status;
-    for (pid_t reaped; (reaped = ::waitpid(-1, &status, WNOHANG)) > 0;)
-      if (reaped == child) endAs(status);
+// The first of places that is an executable file; empty, and why in error, when none is.
+std::string findSupervisor(const std::vector<std::string>& places, std::string& error) {
+  for (const auto& place : places) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(place, ec) && ::access(place.c_str(), X_OK) == 0) return place;
   }
+  error = "no child supervisor program to start: looked for";
+  for (size_t i = 0; i < places.size(); ++i)
+    error += (i == 0 ? " \"" : i + 1 == places.size() ? "\" and \"" : "\", \"") + places[i];
+  error += places.empty() ? " it nowhere" : "\"";
+  return {};
+}
+
+// The supervisor's command line (platform/supervisor/Supervisor.h).
+std::vector<std::string> supervisorCommand(const std::string& supervisor, int errorFd, const SpawnOptions& options,
+                                           const std::vector<std::string>& candidates,
+                                           const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  std::vector<std::string> out{supervisor,
+                               std::to_string(::getpid()),
+                               std::to_string(errorFd),
+                               options.showOutput ? "show" : "hide",
+                               options.workingDir,
+                               std::to_string(candidates.size())};
+  out.reserve(out.size() + candidates.size() + 1 + argv.size() + env.size());
+  out.insert(out.end(), candidates.begin(), candidates.end());
+  out.push_back(std::to_string(argv.size()));
+  out.insert(out.end(), argv.begin(), argv.end());
+  out.insert(out.end(), env.begin(), env.end());
+  return out;
+}
+
+// Starts the supervisor with every signal blocked (no handler of the program may run in it),
+// default dispositions (the program's own handlers and its ignored SIGXFSZ are not the child's),
+// leading a group of its own, and the error pipe's writing end passed on. Returns 0 and its pid,
+// or the error number.
+int startSupervisor(const std::string& supervisor, std::vector<std::string>& command, int errorFd, pid_t& pid) {
+  std::vector<char*> argv = pointers(command);
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_t actions;
+  if (int err = posix_spawnattr_init(&attr)) return err;
+  if (int err = posix_spawn_file_actions_init(&actions)) {
+    posix_spawnattr_destroy(&attr);
+    return err;
+  }
+  sigset_t all;
+  sigfillset(&all);
+  int err = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  if (!err) err = posix_spawnattr_setsigmask(&attr, &all);
+  if (!err) err = posix_spawnattr_setsigdefault(&attr, &all);
+  if (!err) err = posix_spawnattr_setpgroup(&attr, 0);
+  // The same number: close-on-exec is cleared for the supervisor alone.
+  if (!err) err = posix_spawn_file_actions_adddup2(&actions, errorFd, errorFd);
+  if (!err) err = posix_spawn(&pid, supervisor.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  return err;
 }
 
 }  // namespace
@@ -283,16 +221,17 @@ void Process::startChild(const SpawnOptions& options) {
     if (!ec) program = abs.string();
   }
 
+  std::string supervisor =
+      findSupervisor(options.supervisor.empty() ? supervisorPlaces() : std::vector{options.supervisor}, startError_);
+  if (supervisor.empty()) {
+    startError_ = "cannot start \"" + options.program + "\": " + startError_;
+    return;
+  }
+
   std::vector<std::string> argTexts;
   argTexts.reserve(options.args.size() + 1);
   argTexts.push_back(options.program);
   argTexts.insert(argTexts.end(), options.args.begin(), options.args.end());
-  std::vector<std::string> envTexts = childEnvironment(options.extraEnv);
-  std::vector<std::string> candidateTexts = candidatesFor(program);
-  std::vector<char*> argv = pointers(argTexts);
-  std::vector<char*> envp = pointers(envTexts);
-  std::vector<char*> candidates = pointers(candidateTexts);
-  candidates.pop_back();
 
   // The child reports its pid and then a failed start (the error number) through this pipe; it
   // closes at a successful exec.
@@ -309,42 +248,44 @@ void Process::startChild(const SpawnOptions& options) {
     if (errorPipe[1] >= 0) ::close(errorPipe[1]);
     return;
   }
-  // No handler of the program may run in the child before it has reset them.
-  sigset_t all, old;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &old);
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid == 0)
-    becomeChild(parent, errorPipe[1], candidates, argv.data(), envp.data(),
-                options.workingDir.empty() ? nullptr : options.workingDir.c_str(), options.showOutput);
-  const int forkErr = errno;
-  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  std::vector<std::string> command = supervisorCommand(supervisor, errorPipe[1], options, candidatesFor(program),
+                                                       argTexts, childEnvironment(options.extraEnv));
+  pid_t pid = -1;
+  const int spawnErr = startSupervisor(supervisor, command, errorPipe[1], pid);
   ::close(errorPipe[1]);
-  int childErr = 0;
-  pid_t programPid = -1;
-  if (pid > 0) {
-    auto readWhole = [fd = errorPipe[0]](void* into, size_t size) {
-      ssize_t n;
-      do {
-        n = ::read(fd, into, size);
-      } while (n < 0 && errno == EINTR);
-      return n == static_cast<ssize_t>(size);
-    };
-    if (!readWhole(&programPid, sizeof programPid)) programPid = -1;
-    if (!readWhole(&childErr, sizeof childErr)) childErr = 0;
+  if (spawnErr != 0) {
+    ::close(errorPipe[0]);
+    startError_ = "cannot start \"" + options.program + "\": the child supervisor program \"" + supervisor +
+                  "\" does not start: " + errorText(spawnErr);
+    return;
   }
+  auto readWhole = [fd = errorPipe[0]](void* into, size_t size) {
+    ssize_t n;
+    do {
+      n = ::read(fd, into, size);
+    } while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(size);
+  };
+  pid_t programPid = -1;
+  int childErr = 0;
+  if (!readWhole(&programPid, sizeof programPid)) programPid = -1;
+  if (!readWhole(&childErr, sizeof childErr)) childErr = 0;
   ::close(errorPipe[0]);
-  const int err = pid < 0 ? forkErr : childErr;
-  if (err != 0) {
-    if (pid > 0) {
-      int status;
-      waitpidRetrying(pid, &status);
-    }
+  if (programPid <= 0) {
+    // The supervisor ended before it started anything (a broken or foreign program in its place).
+    int status = 0;
+    waitpidRetrying(pid, &status);
+    startError_ = "cannot start \"" + options.program + "\": the child supervisor program \"" + supervisor +
+                  "\" ended before starting it, with exit code " + std::to_string(exitCodeOf(status));
+    return;
+  }
+  if (childErr != 0) {
+    int status;
+    waitpidRetrying(pid, &status);
     std::string where;
     if (!options.workingDir.empty() && !std::filesystem::is_directory(options.workingDir))
       where = " in \"" + options.workingDir + "\"";
-    startError_ = "cannot start \"" + options.program + "\"" + where + ": " + errorText(err);
+    startError_ = "cannot start \"" + options.program + "\"" + where + ": " + errorText(childErr);
     return;
   }
 
@@ -359,7 +300,7 @@ void Process::startChild(const SpawnOptions& options) {
     return;
   }
   pid_ = pid;
-  programPid_ = programPid > 0 ? programPid : pid;
+  programPid_ = programPid;
   family_ = std::make_unique<ProcessFamily>(pid);
 }
 

@@ -14,6 +14,12 @@
 //   background group that read the terminal would be stopped for ever); its output goes to
 //   /dev/null unless showOutput is set, in which case it shares the program's. No other file of
 //   the program is passed on.
+// - The supervisor is a small program of its own, orascheme-supervisor, started without copying
+//   the program's memory (posix_spawn): a copy of a large threaded program for every run was most
+//   of what starting a child cost. It is looked for beside the program's own executable
+//   (/proc/self/exe: the two are installed together), else where the build tree made it (test
+//   programs and benchmarks, built in other folders of it). Without it no child starts: the
+//   start error names where it was looked for.
 // - A program that cannot be started is not an exception: spawn() returns a Process that has
 //   already ended with kExitStartFailed and says why in startError().
 // - wait() blocks on the process itself (no polling loop, no CPU while the child runs) and
@@ -63,6 +69,8 @@ struct SpawnOptions {
   std::string workingDir;
   // "Show DOS window": true leaves the child's stdout and stderr on the program's.
   bool showOutput = false;
+  // The supervisor program to start the child under; empty: the one found as said above.
+  std::string supervisor;
 };
 
 class Process : public std::enable_shared_from_this<Process> {

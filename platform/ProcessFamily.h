@@ -36,11 +36,6 @@ class ProcessTable {
 // The pids of every living descendant of the roots (the roots not included), each once.
 std::vector<pid_t> DescendantsOf(const std::vector<pid_t>& roots);
 
-// For a subreaper whose family must go with it: SIGKILL to every descendant, each reaped, until
-// none is left. Uses system calls only (no allocation, no lock), so a forked copy of a threaded
-// program may call it. Also reaps (and so swallows the status of) the caller's own children.
-void EndEveryDescendant();
-
 class ProcessFamily {
  public:
   explicit ProcessFamily(pid_t root) : root_(root) {}

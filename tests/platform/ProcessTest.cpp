@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ProcessList.h"
 #include "platform/ProcessRegistry.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/FakeTools.h"
@@ -205,6 +206,54 @@ TEST_F(ProcessTest, StartFailureIsReportedAndNeverSuccess) {
     EXPECT_EQ(p->wait(), kExitStartFailed);
     EXPECT_FALSE(p->terminate(kExitTerminatedByUser));
     EXPECT_EQ(p->wait(), kExitStartFailed);
+  }
+  EXPECT_TRUE(registry_.running().empty());
+}
+
+// The child runs under the small supervisor program, not under a copy of the program that
+// started it: starting one copies nothing of the program's memory.
+TEST_F(ProcessTest, TheChildsParentIsTheSupervisorProgram) {
+  auto p = spawn(fake({"--sleep", "60"}));
+  ASSERT_TRUE(p->started()) << p->startError();
+  const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(proc, 0);
+  EXPECT_EQ(ParentOf(proc, std::to_string(p->programPid()).c_str()), p->pid());
+  ::close(proc);
+  std::error_code ec;
+  EXPECT_TRUE(fs::equivalent(fs::read_symlink("/proc/" + std::to_string(p->pid()) + "/exe", ec),
+                             ORASCHEME_BINARY_DIR "/app/orascheme-supervisor", ec));
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_TRUE(p->terminate(kExitTerminatedByUser));
+  EXPECT_EQ(p->wait(), kExitTerminatedByUser);
+}
+
+// Without a supervisor that can start it no child starts, and the error says where the
+// supervisor was looked for or what became of it, as a missing program's does.
+TEST_F(ProcessTest, WithoutItsSupervisorAChildDoesNotStartAndTheErrorSaysWhy) {
+  const fs::path plain = dir_ / "plain";
+  std::ofstream(plain) << "#!/bin/sh\nexit 0\n";
+  ::chmod(plain.c_str(), 0644);
+  struct Case {
+    const char* what;
+    std::string supervisor;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"missing", (dir_ / "orascheme-supervisor").string(),
+       "no child supervisor program to start: looked for \"" + (dir_ / "orascheme-supervisor").string() + "\""},
+      {"not executable", plain.string(), "no child supervisor program to start: looked for \"" + plain.string() + "\""},
+      {"ends at once", "/bin/false",
+       "the child supervisor program \"/bin/false\" ended before starting it, with exit code 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SpawnOptions o = fake({"--out", (dir_ / "report").string()});
+    o.supervisor = c.supervisor;
+    auto p = spawn(o);
+    EXPECT_FALSE(p->started());
+    EXPECT_EQ(p->startError(), "cannot start \"" + kFakeCmd + "\": " + c.error);
+    EXPECT_EQ(p->wait(), kExitStartFailed);
+    EXPECT_FALSE(fs::exists(dir_ / "report"));
   }
   EXPECT_TRUE(registry_.running().empty());
 }
