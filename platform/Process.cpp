@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -180,7 +182,7 @@ std::shared_ptr<Process> Process::spawn(const SpawnOptions& options) {
 
 std::shared_ptr<Process> Process::spawn(const SpawnOptions& options, ProcessRegistry* registry) {
   std::shared_ptr<Process> p(new Process());
-  p->startChild(options);
+  p->startChild(options, registry);
   if (!p->started()) {
     MutexLock lock(p->mutex_);
     p->exitCode_ = kExitStartFailed;
@@ -209,7 +211,7 @@ int Process::runAndWait(const SpawnOptions& options,
   return p->wait();
 }
 
-void Process::startChild(const SpawnOptions& options) {
+void Process::startChild(const SpawnOptions& options, const ProcessRegistry* registry) {
   if (options.program.empty()) {
     startError_ = "no program to start";
     return;
@@ -259,18 +261,51 @@ void Process::startChild(const SpawnOptions& options) {
                   "\" does not start: " + errorText(spawnErr);
     return;
   }
-  auto readWhole = [fd = errorPipe[0]](void* into, size_t size) {
-    ssize_t n;
-    do {
-      n = ::read(fd, into, size);
-    } while (n < 0 && errno == EINTR);
-    return n == static_cast<ssize_t>(size);
+  // The start is over once the pipe closes (the child's exec, or the supervisor's end). An exec
+  // that does not return (a program on a file system that does not answer) is given up after the
+  // start limit, and within a tenth of a second once the registry closes: the supervisor's group
+  // is killed.
+  const auto deadline = std::chrono::steady_clock::now() + options.startLimit;
+  bool givenUp = false;
+  auto readWhole = [&, fd = errorPipe[0]](void* into, size_t size) {
+    while (!givenUp) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        givenUp = true;
+        break;
+      }
+      pollfd ready{fd, POLLIN, 0};
+      const int polled = ::poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 100)));
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled == 0) {
+        // Silent for a while as the program closes: a start that would finish has done so (and
+        // its child is then ended with the others).
+        givenUp = registry && registry->closing();
+        continue;
+      }
+      ssize_t n;
+      do {
+        n = ::read(fd, into, size);
+      } while (n < 0 && errno == EINTR);
+      return n == static_cast<ssize_t>(size);
+    }
+    return false;
   };
   pid_t programPid = -1;
   int childErr = 0;
   if (!readWhole(&programPid, sizeof programPid)) programPid = -1;
-  if (!readWhole(&childErr, sizeof childErr)) childErr = 0;
+  if (programPid > 0 && !readWhole(&childErr, sizeof childErr)) childErr = 0;
   ::close(errorPipe[0]);
+  if (givenUp) {
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    waitpidRetrying(pid, &status);
+    startError_ = "cannot start \"" + options.program + "\": " +
+                  (registry && registry->closing() ? std::string("the program is closing")
+                                                   : "it did not start within " +
+                                                         std::to_string(options.startLimit.count()) + " ms");
+    return;
+  }
   if (programPid <= 0) {
     // The supervisor ended before it started anything (a broken or foreign program in its place).
     int status = 0;

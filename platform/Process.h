@@ -56,6 +56,9 @@ inline constexpr int kExitTerminatedByUser = 100;     // ended by the terminate 
 inline constexpr int kExitTerminatedOnClose = 101;    // ended because the application is closing
 
 inline constexpr std::chrono::milliseconds kDefaultTerminateGrace{500};
+// How long a start may take, from the supervisor's start to the child's exec, before it is given
+// up (the supervisor's group killed, the start failed).
+inline constexpr std::chrono::milliseconds kStartLimit{30000};
 
 struct SpawnOptions {
   // A path, or a bare name looked up on the program's PATH. A relative path is taken from the
@@ -71,6 +74,9 @@ struct SpawnOptions {
   bool showOutput = false;
   // The supervisor program to start the child under; empty: the one found as said above.
   std::string supervisor;
+  // A start not over by then (an exec that does not return) fails; so does one still under way
+  // when the registry closes.
+  std::chrono::milliseconds startLimit = kStartLimit;
 };
 
 class Process : public std::enable_shared_from_this<Process> {
@@ -120,7 +126,8 @@ class Process : public std::enable_shared_from_this<Process> {
 
  private:
   Process() = default;
-  void startChild(const SpawnOptions& options);
+  // registry: whose closing ends a start that has not finished (none when nullptr).
+  void startChild(const SpawnOptions& options, const ProcessRegistry* registry);
 
   // Set while starting, before the process is shared; only read after that.
   pid_t pid_ = -1;

@@ -22,7 +22,9 @@
 #include "platform/ProcessRegistry.h"
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/FakeTools.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ThreadCpuTime.h"
+#include "tests/support/WaitUntil.h"
 
 namespace plat {
 namespace {
@@ -255,6 +257,33 @@ TEST_F(ProcessTest, WithoutItsSupervisorAChildDoesNotStartAndTheErrorSaysWhy) {
     EXPECT_EQ(p->wait(), kExitStartFailed);
     EXPECT_FALSE(fs::exists(dir_ / "report"));
   }
+  EXPECT_TRUE(registry_.running().empty());
+}
+
+// A start that does not finish (an exec that never returns, played by a supervisor that keeps the
+// start's pipe open and says nothing) is given up at its limit, and at once when the registry
+// closes; the supervisor's group is killed either way and nothing stays listed.
+TEST_F(ProcessTest, AStartThatDoesNotFinishIsGivenUpAtItsLimitOrOnClose) {
+  const fs::path silent = dir_ / "silent-supervisor";
+  std::ofstream(silent) << "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 300\n";
+  ::chmod(silent.c_str(), 0755);
+  SpawnOptions o = fake({});
+  o.supervisor = silent.string();
+  o.startLimit = std::chrono::milliseconds(300);
+  auto p = spawn(o);
+  EXPECT_FALSE(p->started());
+  EXPECT_EQ(p->startError(), "cannot start \"" + kFakeCmd + "\": it did not start within 300 ms");
+  EXPECT_TRUE(schtest::ProcessGoneSoon(std::stoi(testsupport::ReadAll(silent.string() + ".pid"))));
+
+  o.startLimit = std::chrono::minutes(5);
+  std::shared_ptr<Process> closed;
+  std::thread starter([&] { closed = spawn(o); });
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return fs::exists(silent.string() + ".pid"); }, "the silent supervisor"));
+  registry_.shutdown();
+  testsupport::JoinWithin(starter, "the start to be given up on close");
+  ASSERT_TRUE(closed);
+  EXPECT_FALSE(closed->started());
+  EXPECT_EQ(closed->startError(), "cannot start \"" + kFakeCmd + "\": the program is closing");
   EXPECT_TRUE(registry_.running().empty());
 }
 
