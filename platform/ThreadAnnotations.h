@@ -96,6 +96,26 @@ class SCOPED_CAPABILITY RecursiveMutexLock {
   RecursiveMutex& m_;
 };
 
+// A RecursiveMutex taken only when `take` says so: the lock of an object that a run-time setting
+// shares between threads, used by one thread alone while the setting is off. What was taken is
+// given back whatever the setting says meanwhile. The analysis cannot follow a lock taken by a
+// run-time flag: this is the one place where the checks take such a lock as held without its
+// being so.
+class SCOPED_CAPABILITY RecursiveMutexLockIf {
+ public:
+  RecursiveMutexLockIf(RecursiveMutex& m, bool take) ACQUIRE(m) NO_THREAD_SAFETY_ANALYSIS : taken_(take ? &m : nullptr) {
+    if (taken_) taken_->lock();
+  }
+  ~RecursiveMutexLockIf() RELEASE() NO_THREAD_SAFETY_ANALYSIS {
+    if (taken_) taken_->unlock();
+  }
+  RecursiveMutexLockIf(const RecursiveMutexLockIf&) = delete;
+  RecursiveMutexLockIf& operator=(const RecursiveMutexLockIf&) = delete;
+
+ private:
+  RecursiveMutex* taken_;
+};
+
 // Readers share it, a writer has it alone: reading a field it guards needs either lock, writing
 // needs the WriterLock.
 class CAPABILITY("shared mutex") SharedMutex {

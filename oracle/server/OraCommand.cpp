@@ -113,15 +113,6 @@ TOCICommand::~TOCICommand() {
   ownCursor_->Release();
 }
 
-TCommandLock::TCommandLock(const TOCICommand& c) NO_THREAD_SAFETY_ANALYSIS
-    : taken_(c.NonBlocking ? &c.commandLock_ : nullptr) {
-  if (taken_) taken_->lock();
-}
-
-TCommandLock::~TCommandLock() NO_THREAD_SAFETY_ANALYSIS {
-  if (taken_) taken_->unlock();
-}
-
 std::uint16_t TOCICommand::GetSQLFunctionCode() const {
   TCommandLock lock(*this);
   return sqlFunctionCode_;

@@ -234,18 +234,16 @@ class TOCICommand : public da::TVtCommand {
 };
 
 // The command lock for a stretch of calls, taken only while NonBlocking is on (a command without
-// it runs on its owner's thread alone), and given back even if NonBlocking changes meanwhile. As
-// with TBusy, the compiler cannot follow a lock taken by a run-time flag: this is the one place
-// where the lock checks take it as held without its being so (OraCommand.cpp).
+// it runs on its owner's thread alone; plat::RecursiveMutexLockIf).
 class SCOPED_CAPABILITY TCommandLock {
  public:
-  explicit TCommandLock(const TOCICommand& c) ACQUIRE(c.commandLock_);
-  ~TCommandLock() RELEASE();
+  explicit TCommandLock(const TOCICommand& c) ACQUIRE(c.commandLock_) : lock_(c.commandLock_, c.NonBlocking) {}
+  ~TCommandLock() RELEASE() {}
   TCommandLock(const TCommandLock&) = delete;
   TCommandLock& operator=(const TCommandLock&) = delete;
 
  private:
-  plat::RecursiveMutex* taken_;
+  plat::RecursiveMutexLockIf lock_;
 };
 
 // The longest LONG value a bind announces.

@@ -76,14 +76,6 @@ TOCIConnection::~TOCIConnection() {
   internalCommand_.reset();
 }
 
-TBusy::TBusy(const TOCIConnection& c) NO_THREAD_SAFETY_ANALYSIS : taken_(c.ThreadSafety ? &c.lock_ : nullptr) {
-  if (taken_) taken_->lock();
-}
-
-TBusy::~TBusy() NO_THREAD_SAFETY_ANALYSIS {
-  if (taken_) taken_->unlock();
-}
-
 void TOCIConnection::Busy() { lock_.lock(); }
 
 void TOCIConnection::Release() { lock_.unlock(); }

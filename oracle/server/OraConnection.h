@@ -219,19 +219,17 @@ class TOCIConnection : public da::TVtConnection {
   OCIEnv* env_ GUARDED_BY(lock_) = nullptr;
 };
 
-// The connection lock around one stretch of calls, taken only while ThreadSafety is on (and
-// given back even if ThreadSafety changes meanwhile). A connection without ThreadSafety is used
-// by one thread alone; the compiler cannot follow a lock taken by a run-time flag, so this is the
-// one place where the lock checks take the lock as held without its being so (OraConnection.cpp).
+// The connection lock around one stretch of calls, taken only while ThreadSafety is on (a
+// connection without it is used by one thread alone; plat::RecursiveMutexLockIf).
 class SCOPED_CAPABILITY TBusy {
  public:
-  explicit TBusy(const TOCIConnection& c) ACQUIRE(c.lock_);
-  ~TBusy() RELEASE();
+  explicit TBusy(const TOCIConnection& c) ACQUIRE(c.lock_) : lock_(c.lock_, c.ThreadSafety) {}
+  ~TBusy() RELEASE() {}
   TBusy(const TBusy&) = delete;
   TBusy& operator=(const TBusy&) = delete;
 
  private:
-  plat::RecursiveMutex* taken_;
+  plat::RecursiveMutexLockIf lock_;
 };
 
 // The version number in a server banner: the run of digits and dots around the first "." that
