@@ -75,8 +75,6 @@ std::shared_ptr<const ProcessTable> ProcessTable::Fresh() {
   return shared.latest;
 }
 
-std::vector<pid_t> DescendantsOf(const std::vector<pid_t>& roots) { return ProcessTable::Read().DescendantsOf(roots); }
-
 std::vector<pid_t> ProcessTable::DescendantsOf(const std::vector<pid_t>& roots) const {
   const auto& children = children_;
   std::vector<pid_t> out;

@@ -33,9 +33,6 @@ class ProcessTable {
   std::unordered_multimap<pid_t, pid_t> children_;  // parent -> child
 };
 
-// The pids of every living descendant of the roots (the roots not included), each once.
-std::vector<pid_t> DescendantsOf(const std::vector<pid_t>& roots);
-
 class ProcessFamily {
  public:
   explicit ProcessFamily(pid_t root) : root_(root) {}

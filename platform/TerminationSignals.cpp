@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <system_error>
 
-
 namespace plat {
 
 namespace {
