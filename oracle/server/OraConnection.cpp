@@ -242,11 +242,10 @@ void TOCIConnection::Connect(const std::string&) {
   try {
     SetUpSession();
   } catch (...) {
-    // A connect that does not complete leaves no session behind; the failure that ended it is
-    // the one to report.
+    // A connect that does not complete leaves no session behind.
     try {
       Disconnect();
-    } catch (...) {
+    } catch (const da::Exception&) {  // the failure that ended the connect is the one to report
     }
     throw;
   }
