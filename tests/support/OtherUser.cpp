@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <thread>
+#include <string>
+
+#include "tests/support/ChildProcesses.h"
 
 namespace testsupport {
 
@@ -67,16 +69,8 @@ std::optional<bool> CheckAsUser(uid_t uid, gid_t gid, const std::function<bool()
     if (!BecomeUser(user)) ::_exit(3);
     ::_exit(check() ? 0 : 1);
   }
-  const auto end = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (::waitpid(child, &status, WNOHANG) != child) {
-    if (std::chrono::steady_clock::now() >= end) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, nullptr, 0);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const int status = schtest::WaitForExit(child, limit, "the check run as user id " + std::to_string(uid));
+  if (status == -1) return false;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 3) return std::nullopt;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -30,7 +30,7 @@ bool BecomeUser(const UserSwitch& user);
 
 // Runs check in a child process that became uid (group gid); its answer, or none when no child
 // could become that user here (the test then says so and skips). A child still running after
-// limit is killed and counts as a failed check.
+// limit is killed (the test failing, naming the wait) and counts as a failed check.
 std::optional<bool> CheckAsUser(uid_t uid, gid_t gid, const std::function<bool()>& check,
                                 std::chrono::milliseconds limit = std::chrono::seconds(30));
 
