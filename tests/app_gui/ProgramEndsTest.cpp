@@ -187,10 +187,7 @@ TEST(ProgramEnds, ASignalClosesTheProgramWhileTheWindowWaitsInTheDatabase) {
     s->FindParam("service")->SetKeyValue("127.0.0.1:" + std::to_string(listener.Port()) + ":orcl");
     s->FindParam("charset")->SetKeyValue("No");
     s->FindParam("file")->SetKeyValue(dir / "nightly.dmp");
-    s->AutoExec = true;
-    s->TimerInterval = 10;
-    s->SchemeTime->FMode = sch::tmDay;
-    s->SchemeTime->Add(std::make_unique<sch::TSchemeTimeItem>());
+    MakeDueAtStart(*s);
     sch::SaveObjectToFile(file, &w, true);
   }
   const pid_t program = StartProgram(dir, dir / "out.txt", 0,

@@ -38,8 +38,16 @@ inline std::string SchemeFileUnder(const testsupport::ScratchFolder& dir) {
   return data + "/orascheme.sch";
 }
 
-// count command-file schemes running program with the given parameters, each due now (at 00:00
-// each day) and its timer started at load.
+// Due now (at 00:00 each day), its timer started at load.
+inline void MakeDueAtStart(sch::TSchemeObject& s) {
+  s.AutoExec = true;
+  s.TimerInterval = 10;
+  s.SchemeTime->FMode = sch::tmDay;
+  s.SchemeTime->Add(std::make_unique<sch::TSchemeTimeItem>());
+}
+
+// count command-file schemes running program with the given parameters, each due at the start
+// (MakeDueAtStart).
 inline void WriteDueCommandSchemes(const std::string& file, int count, const std::string& program,
                                    const std::string& params) {
   sch::RegisterSchemeClasses();
@@ -48,10 +56,7 @@ inline void WriteDueCommandSchemes(const std::string& file, int count, const std
     sch::TSchemeObject* s = w.AddScheme(count == 1 ? "cmd" : "cmd " + std::to_string(i + 1), sch::skDosCommand);
     s->FindParam("cmdfilename")->SetKeyValue(program);
     s->FindParam("params")->SetKeyValue(params);
-    s->AutoExec = true;
-    s->TimerInterval = 10;
-    s->SchemeTime->FMode = sch::tmDay;
-    s->SchemeTime->Add(std::make_unique<sch::TSchemeTimeItem>());
+    MakeDueAtStart(*s);
   }
   sch::SaveObjectToFile(file, &w, true);
 }
